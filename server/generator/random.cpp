@@ -1,0 +1,10 @@
+#include "random.h"
+
+namespace town {
+
+Random& TownRandom() {
+    static Random random;
+    return random;
+}
+
+}  // namespace town

@@ -1,0 +1,6 @@
+#include "server_settings.h"
+
+ServerSettings& Settings() {
+    static ServerSettings settings;
+    return settings;
+}

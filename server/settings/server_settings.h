@@ -1,0 +1,33 @@
+#pragma once
+#include <cstdint>
+#include <netinet/in.h>
+#include <optional>
+
+// The values of server_settings.xml. Written once before any thread starts,
+// read-only afterwards.
+struct ServerSettings {
+    uint32_t pingMin = 0;
+    uint32_t pingMax = 0;
+    sockaddr_in listenAddress = DefaultListenAddress();
+    bool showClients = false;
+    int32_t fieldWidth = 10;
+    int32_t fieldHeight = 10;
+    bool showField = false;
+    int32_t objectsLimit = 100;
+    float hydrantProbability = 0.3f;
+    float roofProbability = 0.5f;
+    // Settings/Voln/Seed: when present the town's random sequence starts from it
+    // instead of the time, so a town can be reproduced.
+    std::optional<int32_t> seed;
+
+    static sockaddr_in DefaultListenAddress() {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = 0;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        return a;
+    }
+};
+
+// The process-wide instance.
+ServerSettings& Settings();
