@@ -1,0 +1,10 @@
+#pragma once
+// Reading run-time files named by code or by data files.
+#include <optional>
+#include <string>
+
+// Data files may write paths with "\\"; the file system wants "/".
+std::string NormalisePath(const std::string& path);
+
+// The whole file as bytes, or nothing when it cannot be opened or read.
+std::optional<std::string> ReadWholeFile(const std::string& path);
