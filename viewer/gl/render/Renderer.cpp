@@ -116,6 +116,7 @@ void CRenderer::SyncLight(const CLight& light)
 int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode)
 {
     const double start = Seconds();
+    lastCullingMode = cullingMode;
     visibleObjects.clear();
     SyncCamera(camera);
     SyncLight(light);
@@ -171,7 +172,7 @@ void CRenderer::DrawFrame()
 
 void CRenderer::RenderFrame()
 {
-    frameStats.OnFrameStart(Seconds());
+    frameStats.OnFrameStart(Seconds(), msaaMode, lastCullingMode);
     const CFrameBuffer& target = msaaFrameBuffers[std::size_t(msaaMode)];
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);

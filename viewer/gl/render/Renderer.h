@@ -63,6 +63,7 @@ public:
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;
+    int lastCullingMode = 0;  // of the last culling pass, for the statistics
     long long perObjectUploads = 0;
 
     // Builds the first programCount programs, then asks for the sky's mesh and
