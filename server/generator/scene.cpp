@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "server_settings.h"
 
@@ -21,24 +22,44 @@ bool Overlaps(const SceneNode& n, const std::array<float, 16>& t, const HalfExte
            std::fabs(n.CentreZ() - t[14]) <= n.aabbHalf[2] + h[2];
 }
 
-void InsertSorted(std::vector<uint32_t>& ids, uint32_t id) {
+bool InsertSorted(std::vector<uint32_t>& ids, uint32_t id) {
     if (ids.empty() || ids.back() < id) {
         ids.push_back(id);
-        return;
+        return true;
     }
     auto it = std::lower_bound(ids.begin(), ids.end(), id);
-    if (it == ids.end() || *it != id) ids.insert(it, id);
+    if (it != ids.end() && *it == id) return false;
+    ids.insert(it, id);
+    return true;
 }
 
 enum class Cover { None, Whole, Part };
 
-Cover Classify(const SceneNode& n, float x, float y, float z, double radius) {
+struct NodeCover {
+    Cover cover;
+    // No object of the node is nearer the query point than this.
+    double nearest;
+};
+
+NodeCover Classify(const SceneNode& n, float x, float y, float z, double radius) {
     const double dx = double(n.CentreX()) - x, dy = double(n.CentreY()) - y, dz = double(n.CentreZ()) - z;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const double slack = Slack(d, n.reach, radius);
-    if (d > n.reach + radius + slack) return Cover::None;
-    if (radius >= d + n.reach + slack) return Cover::Whole;
-    return Cover::Part;
+    const double nearest = d - n.reach - slack;
+    if (d > n.reach + radius + slack) return {Cover::None, nearest};
+    if (radius >= d + n.reach + slack) return {Cover::Whole, nearest};
+    return {Cover::Part, nearest};
+}
+
+using Found = detail::FoundObject;
+
+// The cap's order: nearest first, equal distances by id.
+bool Nearer(const Found& a, const Found& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
+}
+
+void SortById(std::vector<Found>& found) {
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.object->id < b.object->id; });
 }
 
 }  // namespace
@@ -98,10 +119,12 @@ void Scene::GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& 
     last = int32_t(std::min(b, double(n - 1)));
 }
 
-void Scene::Enter(uint32_t nodeIndex, const SceneObject& o, const HalfExtents& h) {
+void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
+    const SceneObject& o = objects_[objectIndex];
+    const HalfExtents& h = o.aabbHalf ? *o.aabbHalf : kNoExtent;
     SceneNode& n = nodes_[nodeIndex];
     if (!Overlaps(n, o.transform, h)) return;
-    InsertSorted(n.ids, o.id);
+    if (InsertSorted(n.ids, o.id) && nodeCounts_[objectIndex] < 2) ++nodeCounts_[objectIndex];
     const double dx = double(o.transform[12]) - n.CentreX(), dy = 0.0 - n.CentreY(),
                  dz = double(o.transform[14]) - n.CentreZ();
     n.reach = std::max(n.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
@@ -111,16 +134,18 @@ void Scene::Enter(uint32_t nodeIndex, const SceneObject& o, const HalfExtents& h
 void Scene::AddObject(const SceneObject& obj) {
     auto it = std::lower_bound(objects_.begin(), objects_.end(), obj.id,
                                [](const SceneObject& a, uint32_t id) { return a.id < id; });
+    const size_t at = size_t(it - objects_.begin());
     if (it != objects_.end() && it->id == obj.id) {
-        *it = obj;
+        *it = obj;  // its old node entries stay: they carry the same id
     } else {
         const bool atEnd = it == objects_.end();
         if (!(objects_.empty() || (atEnd && obj.id == objects_.back().id + 1))) denseIds_ = false;
         objects_.insert(it, obj);
+        nodeCounts_.insert(nodeCounts_.begin() + ptrdiff_t(at), 0);
     }
 
     const HalfExtents& h = obj.aabbHalf ? *obj.aabbHalf : kNoExtent;
-    for (uint32_t index : looseNodes_) Enter(index, obj, h);
+    for (uint32_t index : looseNodes_) Enter(index, at);
     if (!grid_) return;
     const float* t = obj.transform.data();
     if (std::isnan(t[12]) || std::isnan(t[14])) return;  // overlaps nothing
@@ -130,7 +155,7 @@ void Scene::AddObject(const SceneObject& obj) {
     GridRange(double(t[14]) - kz, double(t[14]) + kz, grid_->nz, i0, i1);
     for (int32_t i = i0; i <= i1; ++i)
         for (int32_t j = j0; j <= j1; ++j)
-            Enter(grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j), obj, h);
+            Enter(grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j), at);
 }
 
 const SceneObject* Scene::FindObject(uint32_t id) const {
@@ -148,8 +173,8 @@ template <typename Visit>
 void Scene::ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const {
     for (uint32_t index : looseNodes_) {
         if (nodes_[index].ids.empty()) continue;
-        Cover c = Classify(nodes_[index], x, y, z, radius);
-        if (c != Cover::None) visit(index, c == Cover::Whole);
+        const NodeCover c = Classify(nodes_[index], x, y, z, radius);
+        if (c.cover != Cover::None) visit(index, c.cover == Cover::Whole, c.nearest);
     }
     if (!grid_) return;
     // A node farther along x or z than radius + the largest reach is skipped anyway.
@@ -162,8 +187,8 @@ void Scene::ForNodesNear(float x, float y, float z, float radius, Visit&& visit)
             const uint32_t index = grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j);
             const SceneNode& n = nodes_[index];
             if (n.ids.empty()) continue;
-            Cover c = Classify(n, x, y, z, radius);
-            if (c != Cover::None) visit(index, c == Cover::Whole);
+            const NodeCover c = Classify(n, x, y, z, radius);
+            if (c.cover != Cover::None) visit(index, c.cover == Cover::Whole, c.nearest);
         }
 }
 
@@ -173,49 +198,100 @@ std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float
 
 std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius,
                                                          int32_t limit) const {
-    std::vector<const SceneObject*> out;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return out;
-
-    std::vector<uint32_t> candidates;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole) {
-        const SceneNode& n = nodes_[index];
-        if (whole) {
-            candidates.insert(candidates.end(), n.ids.begin(), n.ids.end());
-            return;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return {};
+    const size_t cap = size_t(std::max(limit, 0));
+    std::vector<Found> kept;
+    if (cap <= kNearestFirstCap) {
+        kept = NearestAround(x, y, z, radius, cap);
+    } else {
+        kept = AllAround(x, y, z, radius);
+        if (kept.size() > cap) {
+            std::partial_sort(kept.begin(), kept.begin() + cap, kept.end(), Nearer);
+            kept.resize(cap);
+        } else {
+            SortById(kept);
         }
-        for (uint32_t id : n.ids) {
+    }
+    std::vector<const SceneObject*> out;
+    out.reserve(kept.size());
+    for (const Found& f : kept) out.push_back(f.object);
+    return out;
+}
+
+// Every object within radius, each once. Objects held by one node need no
+// de-duplication; the few held by several are sorted out by id.
+std::vector<Found> Scene::AllAround(float x, float y, float z, float radius) const {
+    std::vector<Found> found;
+    std::vector<const SceneObject*> shared;
+    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole, double) {
+        for (uint32_t id : nodes_[index].ids) {
             const SceneObject* o = FindObject(id);
-            if (o && QueryDistance(*o, x, y, z) <= radius) candidates.push_back(id);
+            if (!o) continue;
+            const double d = QueryDistance(*o, x, y, z);
+            if (!whole && !(d <= radius)) continue;
+            if (InSeveralNodes(*o)) shared.push_back(o);
+            else found.push_back({d, o});
         }
     });
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    for (const SceneObject* o : shared) found.push_back({QueryDistance(*o, x, y, z), o});
+    return found;
+}
 
-    struct Found {
-        double distance;
-        const SceneObject* object;
+// The cap nearest objects within radius, or all of them when there are no more
+// than cap: nodes are taken nearest first, and once more than cap objects are
+// known, a node whose nearest possible object is beyond the cap-th found one
+// ends the search.
+std::vector<Found> Scene::NearestAround(float x, float y, float z, float radius, size_t cap) const {
+    struct Near {
+        double nearest;
+        uint32_t index;
+        bool whole;
     };
-    std::vector<Found> found;
-    found.reserve(candidates.size());
-    for (uint32_t id : candidates)
-        if (const SceneObject* o = FindObject(id)) found.push_back({QueryDistance(*o, x, y, z), o});
+    std::vector<Near> order;
+    ForNodesNear(x, y, z, radius,
+                 [&](uint32_t index, bool whole, double nearest) { order.push_back({nearest, index, whole}); });
+    std::sort(order.begin(), order.end(), [](const Near& a, const Near& b) {
+        return a.nearest < b.nearest || (a.nearest == b.nearest && a.index < b.index);
+    });
 
-    const size_t cap = size_t(std::max(limit, 0));
-    if (found.size() > cap) {
-        std::partial_sort(found.begin(), found.begin() + cap, found.end(), [](const Found& a, const Found& b) {
-            return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
-        });
-        found.resize(cap);
+    std::vector<Found> heap;  // the cap nearest so far; the farthest on top
+    heap.reserve(cap + 1);
+    std::unordered_set<const SceneObject*> seenShared;
+    size_t distinct = 0;
+    for (const Near& n : order) {
+        if (distinct > cap && (heap.empty() || n.nearest > heap.front().distance)) break;
+        for (uint32_t id : nodes_[n.index].ids) {
+            const SceneObject* o = FindObject(id);
+            if (!o) continue;
+            const double d = QueryDistance(*o, x, y, z);
+            if (!n.whole && !(d <= radius)) continue;
+            if (InSeveralNodes(*o) && !seenShared.insert(o).second) continue;
+            ++distinct;
+            const Found f{d, o};
+            if (heap.size() < cap) {
+                heap.push_back(f);
+                std::push_heap(heap.begin(), heap.end(), Nearer);
+            } else if (cap > 0 && Nearer(f, heap.front())) {
+                std::pop_heap(heap.begin(), heap.end(), Nearer);
+                heap.back() = f;
+                std::push_heap(heap.begin(), heap.end(), Nearer);
+            }
+        }
     }
-    out.reserve(found.size());
-    for (const Found& f : found) out.push_back(f.object);
-    return out;
+    if (distinct > cap) {
+        std::sort_heap(heap.begin(), heap.end(), Nearer);
+    } else {
+        SortById(heap);
+    }
+    return heap;
 }
 
 std::vector<uint32_t> Scene::FindNodesAround(float x, float y, float z, float radius) const {
     std::vector<uint32_t> out;
     if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return out;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool) { out.push_back(index); });
+    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool, double) { out.push_back(index); });
     std::sort(out.begin(), out.end());
     return out;
 }

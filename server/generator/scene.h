@@ -38,6 +38,13 @@ struct SceneNode {
     float CentreZ() const { return transform[14]; }
 };
 
+namespace detail {
+struct FoundObject {
+    double distance;
+    const SceneObject* object;
+};
+}  // namespace detail
+
 // Distance used by the area query: from the query point to the object's ground
 // point (the object's height counts as 0, so the query's y counts in full).
 double QueryDistance(const SceneObject& o, float x, float y, float z);
@@ -83,12 +90,20 @@ private:
         float s = 0;
         double reachMax = 0;
     };
+    // Caps up to this many are answered nearest node first, stopping early.
+    static constexpr size_t kNearestFirstCap = 4096;
+
+    // visit(node index, wholly inside the sphere, nearest possible distance).
     template <typename Visit>
     void ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const;
-    void Enter(uint32_t nodeIndex, const SceneObject& o, const HalfExtents& h);
+    std::vector<detail::FoundObject> AllAround(float x, float y, float z, float radius) const;
+    std::vector<detail::FoundObject> NearestAround(float x, float y, float z, float radius, size_t cap) const;
+    bool InSeveralNodes(const SceneObject& o) const { return nodeCounts_[size_t(&o - objects_.data())] > 1; }
+    void Enter(uint32_t nodeIndex, size_t objectIndex);
     void GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const;
 
     std::vector<SceneObject> objects_;  // ascending by id
+    std::vector<uint8_t> nodeCounts_;   // per object: nodes holding it, up to 2
     bool denseIds_ = true;              // objects_[i].id == objects_[0].id + i
     std::vector<SceneNode> nodes_;
     std::optional<Grid> grid_;

@@ -161,12 +161,12 @@ TEST(SceneQuery, MatchesTheDefinitionOnRandomTowns) {
         ServerScene scene(40, 40);
         scene.AddNodeGrid(40 + town * 10, 30, 50.0f);
         if (town == 3) scene.AddNode({100, 0, -80}, {70, 1000, 70});
-        for (uint32_t id = 0; id < 3000; ++id)
+        for (uint32_t id = 0; id < 3000u + 1500u * uint32_t(town); ++id)
             scene.AddObject(MakeObject(id, uniform(-600, 600), 0, uniform(-700, 700), &kinds[rnd.Next() % 4]));
-        for (int q = 0; q < 60; ++q) {
+        for (int q = 0; q < 40; ++q) {
             const float x = uniform(-800, 800), y = q % 3 == 0 ? uniform(0, 150) : 0, z = uniform(-800, 800);
             const float r = q % 5 == 0 ? uniform(0, 5) : uniform(0, 700);
-            for (int32_t limit : {100, kNoCap}) {
+            for (int32_t limit : {0, 1, 100, 2000, 5000, kNoCap}) {
                 EXPECT_EQ(Ids(scene.FindObjectsAround(x, y, z, r, limit)), BruteForce(scene, x, y, z, r, limit))
                     << "town " << town << " query " << q << " at " << x << "," << y << "," << z << " r " << r;
             }
