@@ -22,15 +22,32 @@ bool Overlaps(const SceneNode& n, const std::array<float, 16>& t, const HalfExte
            std::fabs(n.CentreZ() - t[14]) <= n.aabbHalf[2] + h[2];
 }
 
-bool InsertSorted(std::vector<uint32_t>& ids, uint32_t id) {
-    if (ids.empty() || ids.back() < id) {
-        ids.push_back(id);
+// Enters the id with its ground point; an id already there only moves.
+bool InsertSorted(SceneNode& n, uint32_t id, const std::array<float, 2>& ground) {
+    if (n.ids.empty() || n.ids.back() < id) {
+        n.ids.push_back(id);
+        n.ground.push_back(ground);
         return true;
     }
-    auto it = std::lower_bound(ids.begin(), ids.end(), id);
-    if (it != ids.end() && *it == id) return false;
-    ids.insert(it, id);
+    auto it = std::lower_bound(n.ids.begin(), n.ids.end(), id);
+    const ptrdiff_t at = it - n.ids.begin();
+    if (it != n.ids.end() && *it == id) {
+        n.ground[size_t(at)] = ground;
+        return false;
+    }
+    n.ids.insert(it, id);
+    n.ground.insert(n.ground.begin() + at, ground);
     return true;
+}
+
+double GroundDistance(const std::array<float, 2>& g, float x, float y, float z) {
+    const double dx = double(g[0]) - x, dy = 0.0 - y, dz = double(g[1]) - z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void Widen(SceneNode& n, const std::array<float, 2>& g) {
+    const double dx = double(g[0]) - n.CentreX(), dy = 0.0 - n.CentreY(), dz = double(g[1]) - n.CentreZ();
+    n.reach = std::max(n.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 enum class Cover { None, Whole, Part };
@@ -65,8 +82,7 @@ void SortById(std::vector<Found>& found) {
 }  // namespace
 
 double QueryDistance(const SceneObject& o, float x, float y, float z) {
-    const double dx = double(o.transform[12]) - x, dy = 0.0 - y, dz = double(o.transform[14]) - z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return GroundDistance({o.transform[12], o.transform[14]}, x, y, z);
 }
 
 uint32_t Scene::AddNode(const std::array<float, 3>& centre, const HalfExtents& half) {
@@ -124,11 +140,28 @@ void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
     const HalfExtents& h = o.aabbHalf ? *o.aabbHalf : kNoExtent;
     SceneNode& n = nodes_[nodeIndex];
     if (!Overlaps(n, o.transform, h)) return;
-    if (InsertSorted(n.ids, o.id) && nodeCounts_[objectIndex] < 2) ++nodeCounts_[objectIndex];
-    const double dx = double(o.transform[12]) - n.CentreX(), dy = 0.0 - n.CentreY(),
-                 dz = double(o.transform[14]) - n.CentreZ();
-    n.reach = std::max(n.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
+    const std::array<float, 2> ground{o.transform[12], o.transform[14]};
+    if (InsertSorted(n, o.id, ground) && nodeCounts_[objectIndex] < 2) ++nodeCounts_[objectIndex];
+    Widen(n, ground);
     if (grid_ && nodeIndex >= grid_->first) grid_->reachMax = std::max(grid_->reachMax, n.reach);
+}
+
+template <typename Visit>
+void Scene::ForNodesHolding(const SceneObject& o, Visit&& visit) {
+    for (uint32_t index : looseNodes_) visit(nodes_[index], index);
+    if (!grid_) return;
+    const float* t = o.transform.data();
+    if (std::isnan(t[12]) || std::isnan(t[14])) return;  // overlaps nothing
+    const HalfExtents& h = o.aabbHalf ? *o.aabbHalf : kNoExtent;
+    const double kx = grid_->s / 2.0 + h[0], kz = grid_->s / 2.0 + h[2];
+    int32_t j0, j1, i0, i1;
+    GridRange(double(t[12]) - kx, double(t[12]) + kx, grid_->nx, j0, j1);
+    GridRange(double(t[14]) - kz, double(t[14]) + kz, grid_->nz, i0, i1);
+    for (int32_t i = i0; i <= i1; ++i)
+        for (int32_t j = j0; j <= j1; ++j) {
+            const uint32_t index = grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j);
+            visit(nodes_[index], index);
+        }
 }
 
 void Scene::AddObject(const SceneObject& obj) {
@@ -136,26 +169,24 @@ void Scene::AddObject(const SceneObject& obj) {
                                [](const SceneObject& a, uint32_t id) { return a.id < id; });
     const size_t at = size_t(it - objects_.begin());
     if (it != objects_.end() && it->id == obj.id) {
-        *it = obj;  // its old node entries stay: they carry the same id
+        // The nodes that hold the old object keep its id: they now point at the
+        // new position, and their reach must cover it.
+        const std::array<float, 2> ground{obj.transform[12], obj.transform[14]};
+        ForNodesHolding(*it, [&](SceneNode& n, uint32_t index) {
+            auto held = std::lower_bound(n.ids.begin(), n.ids.end(), obj.id);
+            if (held == n.ids.end() || *held != obj.id) return;
+            n.ground[size_t(held - n.ids.begin())] = ground;
+            Widen(n, ground);
+            if (grid_ && index >= grid_->first) grid_->reachMax = std::max(grid_->reachMax, n.reach);
+        });
+        *it = obj;
     } else {
         const bool atEnd = it == objects_.end();
         if (!(objects_.empty() || (atEnd && obj.id == objects_.back().id + 1))) denseIds_ = false;
         objects_.insert(it, obj);
         nodeCounts_.insert(nodeCounts_.begin() + ptrdiff_t(at), 0);
     }
-
-    const HalfExtents& h = obj.aabbHalf ? *obj.aabbHalf : kNoExtent;
-    for (uint32_t index : looseNodes_) Enter(index, at);
-    if (!grid_) return;
-    const float* t = obj.transform.data();
-    if (std::isnan(t[12]) || std::isnan(t[14])) return;  // overlaps nothing
-    const double kx = grid_->s / 2.0 + h[0], kz = grid_->s / 2.0 + h[2];
-    int32_t j0, j1, i0, i1;
-    GridRange(double(t[12]) - kx, double(t[12]) + kx, grid_->nx, j0, j1);
-    GridRange(double(t[14]) - kz, double(t[14]) + kz, grid_->nz, i0, i1);
-    for (int32_t i = i0; i <= i1; ++i)
-        for (int32_t j = j0; j <= j1; ++j)
-            Enter(grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j), at);
+    ForNodesHolding(objects_[at], [&](SceneNode&, uint32_t index) { Enter(index, at); });
 }
 
 const SceneObject* Scene::FindObject(uint32_t id) const {
@@ -224,11 +255,12 @@ std::vector<Found> Scene::AllAround(float x, float y, float z, float radius) con
     std::vector<Found> found;
     std::vector<const SceneObject*> shared;
     ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole, double) {
-        for (uint32_t id : nodes_[index].ids) {
-            const SceneObject* o = FindObject(id);
-            if (!o) continue;
-            const double d = QueryDistance(*o, x, y, z);
+        const SceneNode& n = nodes_[index];
+        for (size_t k = 0; k < n.ids.size(); ++k) {
+            const double d = GroundDistance(n.ground[k], x, y, z);
             if (!whole && !(d <= radius)) continue;
+            const SceneObject* o = FindObject(n.ids[k]);
+            if (!o) continue;
             if (InSeveralNodes(*o)) shared.push_back(o);
             else found.push_back({d, o});
         }
@@ -262,11 +294,12 @@ std::vector<Found> Scene::NearestAround(float x, float y, float z, float radius,
     size_t distinct = 0;
     for (const Near& n : order) {
         if (distinct > cap && (heap.empty() || n.nearest > heap.front().distance)) break;
-        for (uint32_t id : nodes_[n.index].ids) {
-            const SceneObject* o = FindObject(id);
-            if (!o) continue;
-            const double d = QueryDistance(*o, x, y, z);
+        const SceneNode& node = nodes_[n.index];
+        for (size_t k = 0; k < node.ids.size(); ++k) {
+            const double d = GroundDistance(node.ground[k], x, y, z);
             if (!n.whole && !(d <= radius)) continue;
+            const SceneObject* o = FindObject(node.ids[k]);
+            if (!o) continue;
             if (InSeveralNodes(*o) && !seenShared.insert(o).second) continue;
             ++distinct;
             const Found f{d, o};

@@ -27,6 +27,9 @@ using CrossingMap = std::unordered_map<std::pair<int32_t, int32_t>, Crossing, Ce
 // An axis-aligned box of the world and the objects whose boxes overlap it.
 struct SceneNode {
     std::vector<uint32_t> ids;  // ascending, no repeats
+    // Ground point (x, z) of each object of ids, in the same order: the area
+    // query measures distances without touching the objects.
+    std::vector<std::array<float, 2>> ground;
     HalfExtents aabbHalf{};
     std::array<float, 16> transform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Largest distance from the centre to the ground point (x, 0, z) of an object
@@ -100,6 +103,9 @@ private:
     std::vector<detail::FoundObject> NearestAround(float x, float y, float z, float radius, size_t cap) const;
     bool InSeveralNodes(const SceneObject& o) const { return nodeCounts_[size_t(&o - objects_.data())] > 1; }
     void Enter(uint32_t nodeIndex, size_t objectIndex);
+    // visit(node, index) for every node the object's box can overlap.
+    template <typename Visit>
+    void ForNodesHolding(const SceneObject& o, Visit&& visit);
     void GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const;
 
     std::vector<SceneObject> objects_;  // ascending by id

@@ -103,6 +103,20 @@ TEST(SceneObjects, KeptInAscendingIdOrderAndReplacedBySameId) {
     EXPECT_EQ(scene.nodes()[0].ids, (std::vector<uint32_t>{2, 3, 5, 9}));
 }
 
+TEST(SceneObjects, ReplacedObjectIsFoundWhereItNowStands) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(4, 4, 50.0f);  // 3 x 3 nodes, centres at -50, 0, 50
+    const object::HalfExtents wide{30, 1, 30};
+    town.AddObject(MakeObject(1, -50, 0, -50, &kSmall));
+    town.AddObject(MakeObject(1, 40, 0, 40, &wide));  // same id, elsewhere
+    // The first node keeps the id although the object now stands 127 away from it.
+    EXPECT_EQ(town.nodes()[0].ids, std::vector<uint32_t>{1});
+    for (float r : {1.0f, 20.0f, 80.0f}) {
+        EXPECT_EQ(Ids(town.FindObjectsAround(40, 0, 40, r, kNoCap)), std::vector<uint32_t>{1}) << r;
+        EXPECT_EQ(Ids(town.FindObjectsAround(-50, 0, -50, r, kNoCap)), BruteForce(town, -50, 0, -50, r, kNoCap));
+    }
+}
+
 TEST(SceneQuery, BelowTheCapAnswersInIdOrder) {
     ServerScene scene(1, 1);
     scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
