@@ -3,6 +3,7 @@
 // P x V x M and eight corners for every test).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <random>
 
 #include "LiteralCulling.h"
@@ -27,6 +28,7 @@ std::map<std::int32_t, CSceneNode> MakeTown(int objectCount)
         }
     std::mt19937 random(1);
     std::uniform_real_distribution<float> where(-600.0f, 599.0f), size(0.5f, 8.0f), turn(0.0f, 3.0f);
+    std::vector<CSceneObject> objects;
     for (int i = 0; i < objectCount; ++i) {
         CSceneObject object;
         object.id = i;
@@ -36,8 +38,13 @@ std::map<std::int32_t, CSceneNode> MakeTown(int objectCount)
         object.modelMatrix = PlacementMatrix(at, 90.0f * float(int(turn(random))));
         const int cell = int((at.z + 600.0f) / kNode) * kNodesPerSide + int((at.x + 600.0f) / kNode);
         object.nodeId = cell;
-        nodes[cell].objects[i] = object;
+        objects.push_back(object);
     }
+    // Ingestion enters a node's objects together, one NodeObjects reply at a time.
+    std::stable_sort(objects.begin(), objects.end(),
+                     [](const CSceneObject& a, const CSceneObject& b) { return a.nodeId < b.nodeId; });
+    for (const CSceneObject& object : objects)
+        nodes[object.nodeId].objects[object.id] = object;
     return nodes;
 }
 

@@ -1,7 +1,7 @@
 #include <cstdio>
 
 #include "logger.h"
-#include "message_codec.h"
+#include "serve_town.h"
 #include "settings_reader.h"
 #include "socket_util.h"
 #include "town_build.h"
@@ -14,9 +14,7 @@ int main() {
         Logger::Instance().Write('W', "VolnGenerator", "the field size is limited to 4096");
 
     town::BuildTown();
-
     StartWinSock();
-    // The server echoes the counter it last received instead of stepping it.
-    wire::MessageCodec::Instance().SetAutoIncrement(false);
-    return 0;
+    // Returns only when the listening socket cannot be set up.
+    return net::ServeTown(town::DemoScene(), town::Town());
 }
