@@ -36,18 +36,25 @@ def write(target, name, data):
         f.write(data)
 
 
+def write_request(name, data):
+    for target in ('request_frames', 'server_requests'):
+        write(target, name, data)
+
+
 point = struct.pack('<4f', 1.0, 0.0, -2.0, 600.0)
-write('request_frames', 'greeting', message(0))
-write('request_frames', 'whole_scene', message(1))
-write('request_frames', 'area', message(2, point))
-write('request_frames', 'nodes', message(3, point))
-write('request_frames', 'node_objects', message(4, struct.pack('<III', 2, 7, 9)))
-write('request_frames', 'node_objects_count_too_large', message(4, struct.pack('<II', 1000000, 7)))
-write('request_frames', 'area_short', message(2, point[:6]))
-write('request_frames', 'length_zero', header(0, 0))
-write('request_frames', 'length_max', header(0, 0xFFFFFFFF))
-write('request_frames', 'nan_inf', message(2, struct.pack('<4f', float('nan'), float('inf'), -float('inf'), -5.0)))
-write('request_frames', 'several', message(0) + message(2, point) + message(9) + message(4, struct.pack('<II', 1, 3)))
+write_request('greeting', message(0))
+write_request('whole_scene', message(1))
+write_request('area', message(2, point))
+write_request('nodes', message(3, point))
+write_request('node_objects', message(4, struct.pack('<III', 2, 7, 9)))
+write_request('node_objects_count_too_large', message(4, struct.pack('<II', 1000000, 7)))
+write_request('area_short', message(2, point[:6]))
+write_request('length_zero', header(0, 0))
+write_request('length_max', header(0, 0xFFFFFFFF))
+write_request('nan_inf', message(2, struct.pack('<4f', float('nan'), float('inf'), -float('inf'), -5.0)))
+write_request('every_node', message(4, struct.pack('<I', 40) + b''.join(struct.pack('<I', i) for i in range(40))))
+write_request('huge_radius', message(3, struct.pack('<4f', 0.0, 0.0, 0.0, 1e30)) + message(2, struct.pack('<4f', 0.0, 0.0, 0.0, 1e30)))
+write_request('several', message(0) + message(2, point) + message(9) + message(4, struct.pack('<II', 1, 3)))
 
 greeting = b'Welcome to the Voln Server v0.6.7 (May  4 2018)'
 greeting = greeting + bytes(128 - len(greeting))

@@ -4,12 +4,14 @@
 # A target whose libraries are not part of this build is skipped.
 set(TOWN_FUZZ_TARGETS
   request_frames
+  server_requests
   viewer_replies
   obj_parser
   mesh_half_extents
   settings_reader)
 
 set(TOWN_FUZZ_LIBS_request_frames common)
+set(TOWN_FUZZ_LIBS_server_requests server_net)
 set(TOWN_FUZZ_LIBS_viewer_replies viewer_net)
 set(TOWN_FUZZ_LIBS_obj_parser viewer_logic)
 set(TOWN_FUZZ_LIBS_mesh_half_extents town)
