@@ -9,9 +9,6 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <thread>
@@ -111,9 +108,7 @@ void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
     if (!InitGlew())
         EndProcess(0);
     std::printf("OpenGL Version = %s\n\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    ilInit();
-    iluInit();
-    ilutInit();
+    InitImageLibrary();
 
     CRenderer::Instance().Init();
     LoadResourcesXml();
