@@ -9,9 +9,6 @@
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
-#include <IL/il.h>
-#include <IL/ilu.h>
-#include <IL/ilut.h>
 
 #include <cstdio>
 #include <thread>
@@ -84,8 +81,8 @@ void Keyboard(unsigned char key, int /*x*/, int /*y*/) { ApplyModeKey9(key, CRen
 
 void NetworkThread()
 {
-    for (;;)
-        hooks.streamStep();
+    while (hooks.streamStep()) {
+    }
 }
 
 }  // namespace
@@ -111,9 +108,7 @@ void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
     if (!InitGlew())
         EndProcess(0);
     std::printf("OpenGL Version = %s\n\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    ilInit();
-    iluInit();
-    ilutInit();
+    InitImageLibrary();
 
     CRenderer::Instance().Init();
     LoadResourcesXml();
@@ -129,5 +124,7 @@ void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
     glutMouseWheelFunc(MouseWheel);
     glutKeyboardFunc(Keyboard);
     glutMainLoop();
+    if (options.bench)
+        std::printf("%s\n", CRenderer::Instance().frameStats.Report().c_str());
     EndProcess(0);
 }

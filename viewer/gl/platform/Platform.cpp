@@ -5,6 +5,9 @@
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glx.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+#include <IL/ilut.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -33,20 +36,36 @@ void OpenViewerWindow(const char* name)
     glutCreateWindow(name);
 }
 
+namespace {
+void DiscardGlErrors()
+{
+    while (glGetError() != GL_NO_ERROR) {
+    }
+}
+}  // namespace
+
 bool InitGlew()
 {
     glewExperimental = GL_TRUE;
     const GLenum result = glewInit();
     // glewInit asks for the extension string the core profile lacks; that
     // leaves an error behind that is not ours.
-    while (glGetError() != GL_NO_ERROR) {
-    }
+    DiscardGlErrors();
     if (result != GLEW_OK) {
         std::fprintf(stderr, "Glew error: %s\n", reinterpret_cast<const char*>(glewGetErrorString(result)));
         std::fflush(stderr);
         return false;
     }
     return true;
+}
+
+void InitImageLibrary()
+{
+    ilInit();
+    iluInit();
+    ilutInit();
+    // ilutInit sets fixed-function state a core context refuses.
+    DiscardGlErrors();
 }
 
 void SetWindowTitleUtf8(const std::string& title)

@@ -16,6 +16,9 @@ void OpenViewerWindow(const char* name);
 // "Glew error: %s\n" to standard error and returns false.
 bool InitGlew();
 
+// ilInit, iluInit, ilutInit, in that order.
+void InitImageLibrary();
+
 // Sets the title as UTF-8 (WM_NAME and _NET_WM_NAME), cut to 127 bytes at a
 // character boundary. Setting the title it already has does nothing.
 void SetWindowTitleUtf8(const std::string& title);

@@ -87,7 +87,11 @@ int CShaderProgram::Link()
         glAttachShader(program, vertexShader);
     if (fragmentShader != 0)
         glAttachShader(program, fragmentShader);
-    glLinkProgram(program);
+    // A driver may link a program that lacks a stage; without both shaders the
+    // program is not the one asked for, so it stays unlinked (status 0).
+    const bool complete = vertexShader != 0 && fragmentShader != 0;
+    if (complete)
+        glLinkProgram(program);
     BindBlock(program, "PerSceneBlock", kPerSceneBinding);
     BindBlock(program, "PerObjectBlock", kPerObjectBinding);
     GLint status = 0;
@@ -98,7 +102,10 @@ int CShaderProgram::Link()
         return 0;
     }
     char log[kLogBytes] = {};
-    glGetProgramInfoLog(program, kLogBytes, nullptr, log);
+    if (complete)
+        glGetProgramInfoLog(program, kLogBytes, nullptr, log);
+    else
+        std::snprintf(log, sizeof log, "the %s shader was not loaded", vertexShader == 0 ? "vertex" : "fragment");
     log[kLogBytes - 1] = '\0';
     std::printf("program error:\n%s\n", log);
     return 1;

@@ -1,0 +1,18 @@
+// The GL tests share one hidden-in-plain-sight window and its 3.3 core context.
+#include "platform/Platform.h"
+
+#include <GL/glew.h>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    testing::InitGoogleTest(&argc, argv);
+    InitWindowSystem(argc, argv);
+    OpenViewerWindow("viewer_gl_tests");
+    if (!InitGlew())
+        return 1;
+    InitImageLibrary();
+    return RUN_ALL_TESTS();
+}
