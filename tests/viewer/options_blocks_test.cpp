@@ -86,3 +86,29 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace)
 }
 
 }  // namespace
+
+#include "files/FileText.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+TEST(FileText, ReadsWholeFilesUpToTheirLimit)
+{
+    const auto path = std::filesystem::temp_directory_path() / "viewer_file_text_test.bin";
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << std::string(100, 'a') << '\0' << "tail";
+    }
+    const auto whole = ReadWholeFile(path.string(), 105);
+    ASSERT_TRUE(whole);
+    EXPECT_EQ(whole->size(), 105u);
+    EXPECT_FALSE(ReadWholeFile(path.string(), 104));
+    EXPECT_FALSE(ReadWholeFile(path.string() + ".missing", 1000));
+    std::filesystem::remove(path);
+    EXPECT_EQ(NormalisePath("MESHES\\sub\\a.obj"), "MESHES/sub/a.obj");
+}
+
+}  // namespace

@@ -14,5 +14,7 @@ int main(int argc, char** argv)
     if (!InitGlew())
         return 1;
     InitImageLibrary();
-    return RUN_ALL_TESTS();
+    // Like the viewer, end without tearing the context down: the GL driver's
+    // own allocations (unloaded with it) would otherwise read as leaks.
+    EndProcess(RUN_ALL_TESTS());
 }

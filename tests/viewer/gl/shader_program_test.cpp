@@ -111,6 +111,18 @@ TEST(ShaderProgram, CompileErrorPrintsTheLog)
     EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
 }
 
+TEST(ShaderProgram, OversizedFileIsRefused)
+{
+    ScopedRunFolder folder;
+    WriteText("SHADERS/Huge.fsh", std::string((1 << 20) + 1, ' '));
+    CShaderProgram program;
+    int result = -1;
+    const std::string log = CaptureOutput([&] { result = program.LoadFragmentShader("SHADERS/Huge.fsh"); });
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(program.fragmentShader, 0u);
+    EXPECT_NE(log.find("file size: 1048577 bytes\nfile SHADERS/Huge.fsh is too large\n"), std::string::npos) << log;
+}
+
 TEST(ShaderProgram, MissingUniformIsAskedForOnceAndChangesNoState)
 {
     ScopedRunFolder folder;

@@ -5,7 +5,7 @@
 
 int CMesh::LoadObj(const std::string& path)
 {
-    const auto text = ReadWholeFile(path);
+    const auto text = ReadWholeFile(path, kMaxObjFileBytes);
     if (!text)
         return 1;
     Upload(ParseObj(*text));

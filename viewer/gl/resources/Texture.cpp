@@ -54,7 +54,10 @@ bool ReadImage(const std::string& path, Image& image)
         image.format = rgba ? GL_RGBA : GL_RGB;
         const size_t bytes = static_cast<size_t>(image.width) * image.height * (rgba ? 4 : 3);
         const auto* data = static_cast<const unsigned char*>(ilGetData());
-        ok = image.width > 0 && image.height > 0 && data != nullptr;
+        GLint maxSize = 0;
+        glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxSize);
+        ok = image.width > 0 && image.height > 0 && image.width <= maxSize && image.height <= maxSize &&
+             data != nullptr && static_cast<size_t>(ilGetInteger(IL_IMAGE_SIZE_OF_DATA)) >= bytes;
         if (ok)
             image.pixels.assign(data, data + bytes);
     }

@@ -11,6 +11,8 @@ namespace {
 
 constexpr const char* kRule = "********************************************************************************";
 constexpr int kLogBytes = 1024;
+// Shader texts are a few kilobytes; a larger file is not a shader.
+constexpr long kMaxShaderBytes = 1 << 20;
 
 struct ShaderKind {
     GLenum type;
@@ -34,7 +36,11 @@ int LoadShader(const ShaderKind& kind, const std::string& path, GLuint& shader)
     const long size = std::ftell(file.get());
     std::fseek(file.get(), 0, SEEK_SET);
     std::printf("file size: %i bytes\n", static_cast<int>(size));
-    std::vector<char> text(size > 0 ? static_cast<size_t>(size) + 1 : 1, '\0');
+    if (size < 0 || size > kMaxShaderBytes) {
+        std::printf("file %s is too large\n", path.c_str());
+        return 1;
+    }
+    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
     const size_t got = size > 0 ? std::fread(text.data(), 1, static_cast<size_t>(size), file.get()) : 0;
     text[got] = '\0';
     std::printf("%s shader text:\n\n%s\n", kind.lower, text.data());

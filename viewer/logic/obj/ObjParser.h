@@ -8,6 +8,9 @@
 inline constexpr int kObjFloatsPerVertex = 8;
 inline constexpr int kObjVertexBytes = kObjFloatsPerVertex * 4;
 
+// Larger mesh files are not read: expanded, they would take gigabytes.
+inline constexpr size_t kMaxObjFileBytes = 64u << 20;
+
 struct ObjGeometry {
     std::vector<float> vertices;  // kObjFloatsPerVertex floats per vertex
     int vertexCount = 0;          // 3 per face kept
