@@ -81,8 +81,8 @@ void Keyboard(unsigned char key, int /*x*/, int /*y*/) { ApplyModeKey9(key, CRen
 
 void NetworkThread()
 {
-    for (;;)
-        hooks.streamStep();
+    while (hooks.streamStep()) {
+    }
 }
 
 }  // namespace
@@ -124,5 +124,7 @@ void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
     glutMouseWheelFunc(MouseWheel);
     glutKeyboardFunc(Keyboard);
     glutMainLoop();
+    if (options.bench)
+        std::printf("%s\n", CRenderer::Instance().frameStats.Report().c_str());
     EndProcess(0);
 }

@@ -7,8 +7,9 @@
 struct ViewerHooks {
     // Start-up: connect to the server and print its greeting.
     void (*connect)(const ViewerOptions& options) = nullptr;
-    // The network thread runs this in an endless loop.
-    void (*streamStep)() = nullptr;
+    // The network thread runs this over and over until it returns false
+    // (the connection is gone: nothing more to stream).
+    bool (*streamStep)() = nullptr;
     // Idle step after the camera update: turn pending records into objects
     // and copy camera into networkCamera, under sceneMutex.
     void (*ingestObjects)() = nullptr;
