@@ -3,6 +3,7 @@
 // the window cleared to white, with the one DirectLight program.
 #include "app/ViewerApp.h"
 #include "app/ViewerGlobals.h"
+#include "editions/EditionFrames.h"
 #include "editions/EditionModes.h"
 #include "editions/EditionTitles.h"
 #include "render/Renderer.h"
@@ -10,10 +11,7 @@
 #include "ServerLink.h"
 #include "WholeSceneStep.h"
 
-#include <GL/glew.h>
-
 #include <cerrno>
-#include <chrono>
 #include <cstdio>
 
 namespace {
@@ -51,15 +49,9 @@ void IdleExchange()
     });
 }
 
-// No culling: every object, in ascending id order.
 void BuildVisibleList()
 {
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.visibleObjects.clear();
-    renderer.SyncCamera(camera);
-    renderer.SyncLight(light);
-    for (const auto& [id, object] : sceneObjects)
-        renderer.visibleObjects.push_back(object);
+    BuildWholeVisibleList(CRenderer::Instance(), camera, light, sceneObjects);
 }
 
 // Only the size, for the screenshot: there are no framebuffers to create.
@@ -72,23 +64,13 @@ void Reshape(int width, int height)
 
 void DrawFrame()
 {
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.frameStats.OnFrameStart(
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count());
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    renderer.DrawScene();
-    renderer.SwapBuffers();
+    DrawDirectFrame(CRenderer::Instance());
 }
 
 std::string Title(int framesPerSecond)
 {
     const CRenderer& renderer = CRenderer::Instance();
-    return FormatTitle06(framesPerSecond, int(renderer.perSceneUploads + renderer.perObjectUploads));
+    return FormatTitle06(framesPerSecond, UboUpdateCount(renderer));
 }
 
 }  // namespace

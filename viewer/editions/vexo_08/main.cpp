@@ -4,10 +4,9 @@
 // sepia pass.
 #include "app/ViewerApp.h"
 #include "app/ViewerGlobals.h"
-#include "editions/AreaCulling.h"
 #include "editions/EditionModes.h"
 #include "editions/EditionTitles.h"
-#include "editions/SinglePostPass.h"
+#include "editions/EditionFrames.h"
 #include "render/Renderer.h"
 #include "resources/ResourceManager.h"
 #include "AreaStreaming.h"
@@ -42,14 +41,9 @@ void Ingest()
     });
 }
 
-// Only the main thread touches sceneObjects: no lock.
 void BuildVisibleList()
 {
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.visibleObjects.clear();
-    renderer.SyncCamera(camera);
-    renderer.SyncLight(light);
-    SelectVisibleObjects(areaStore.sceneObjects, MakeCullingView(camera, cullingMode), renderer.visibleObjects);
+    BuildAreaVisibleList(CRenderer::Instance(), camera, light, areaStore.sceneObjects, cullingMode);
 }
 
 void InitRenderer()
@@ -61,10 +55,7 @@ void InitRenderer()
 
 void DrawFrame()
 {
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.RenderScene();
-    DrawSinglePostPass(renderer);
-    renderer.SwapBuffers();
+    DrawAreaFrame(CRenderer::Instance());
 }
 
 std::string Title(int framesPerSecond)
