@@ -1,11 +1,10 @@
 #include <cstdio>
 
-#include "generator_files.h"
 #include "logger.h"
-#include "message_codec.h"
-#include "model_catalogue.h"
+#include "serve_town.h"
 #include "settings_reader.h"
 #include "socket_util.h"
+#include "town_build.h"
 
 int main() {
     // A log written to a file or a pipe shows each line when it happens.
@@ -14,14 +13,8 @@ int main() {
     if (ReadSettings().fieldSizeLimited)
         Logger::Instance().Write('W', "VolnGenerator", "the field size is limited to 4096");
 
-    town::LoadModelCatalogue();
-    town::LoadVariantLists();
-    town::LoadRoofs();
-    town::LoadAreaPresets();
-    town::LoadRoofPresets();
-
+    town::BuildTown();
     StartWinSock();
-    // The server echoes the counter it last received instead of stepping it.
-    wire::MessageCodec::Instance().SetAutoIncrement(false);
-    return 0;
+    // Returns only when the listening socket cannot be set up.
+    return net::ServeTown(town::DemoScene(), town::Town());
 }

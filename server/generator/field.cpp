@@ -66,7 +66,7 @@ Field TrimField(const Field& f) {
 }
 
 GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting,
-                             const std::vector<AreaCandidate>& candidates) {
+                             const std::vector<AreaCandidate>& candidates, Random& rnd) {
     Field f;
     f.rows = std::max(rowsSetting, 4);
     f.cols = std::max(colsSetting, 4);
@@ -82,7 +82,6 @@ GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting,
     for (int32_t k = 1; k < f.cols; ++k) queue.push_back({k, 1});
 
     GeneratedField out;
-    Random& rnd = TownRandom();
     Position previous{0, 0};
     int repeats = 0;
     const uint64_t cells = uint64_t(f.rows) * uint64_t(f.cols);

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "random.h"
+
 namespace town {
 
 // The town's layout: one character per cell, row 0 on top (smallest z),
@@ -44,10 +46,10 @@ struct GeneratedField {
 
 // Packs areas drawn from `candidates` (in ascending name order) on a field of
 // rowsSetting x colsSetting cells (each raised to 4), framed by roads, then trims
-// the empty margin. Draws from TownRandom(). A position that can never be filled
-// becomes a road cell, so packing always ends.
+// the empty margin. A position that can never be filled becomes a road cell, so
+// packing always ends.
 GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting,
-                             const std::vector<AreaCandidate>& candidates);
+                             const std::vector<AreaCandidate>& candidates, Random& random = TownRandom());
 
 // The frame check of an area of w x h cells at (x, y), whose road frame ends at
 // column x + w and row y + h (both inside the field): its top row and left column

@@ -160,7 +160,11 @@ void NetworkEngine::AcceptClient(int listenSocket) {
         int fd = accept4(listenSocket, reinterpret_cast<sockaddr*>(&peer), &len, SOCK_NONBLOCK | SOCK_CLOEXEC);
         if (fd < 0) {
             int err = errno;
-            if (err == EAGAIN || err == EWOULDBLOCK) return;
+            if (err == EAGAIN || err == EWOULDBLOCK) {
+                // Every waiting connection is taken: a shortage of descriptors is over.
+                acceptFailureReported_ = false;
+                return;
+            }
             if (err == EINTR) continue;
             if (OutOfDescriptors(err)) {
                 if (!acceptFailureReported_) ReportSocketError("accept error");
@@ -171,7 +175,6 @@ void NetworkEngine::AcceptClient(int listenSocket) {
             ReportSocketError("accept error");
             continue;
         }
-        acceptFailureReported_ = false;
         int on = 1;
         setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
 
