@@ -124,6 +124,8 @@ void NetworkEngine::RunNetworkLoop() {
             return;
         }
         if (n == 0 && acceptPaused_) ResumeAccept();
+        // Requests of the whole wake are queued together: one lock, one wake-up.
+        std::vector<Query> received;
         for (int i = 0; i < n; ++i) {
             uint64_t id = events[i].data.u64;
             if (id == kListenId) {
@@ -132,9 +134,10 @@ void NetworkEngine::RunNetworkLoop() {
                 uint64_t count;
                 [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
             } else {
-                HandleConnectionEvent(id, events[i].events);
+                HandleConnectionEvent(id, events[i].events, received);
             }
         }
+        if (!received.empty()) Enqueue(std::move(received));
     }
 }
 
@@ -202,8 +205,7 @@ void NetworkEngine::AcceptClient(int listenSocket) {
     }
 }
 
-void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events) {
-    std::vector<Query> received;
+void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events, std::vector<Query>& received) {
     bool forgottenNow = false;
     int fd = -1;
     {
@@ -219,23 +221,20 @@ void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events) {
         }
         if (!CloseIfDone(c)) UpdateInterest(c);
     }
-    if (!received.empty()) Enqueue(std::move(received));
     if (forgottenNow) EraseStats(fd, id);
 }
 
 void NetworkEngine::ReadFrom(Connection& c, std::vector<Query>& received) {
-    size_t used = c.input.size();
-    c.input.resize(used + kReadChunk);
+    readBuffer_.resize(kReadChunk);
     ssize_t r;
     do {
-        r = recv(c.fd, c.input.data() + used, kReadChunk, 0);
+        r = recv(c.fd, readBuffer_.data(), readBuffer_.size(), 0);
     } while (r < 0 && errno == EINTR);
     if (r > 0) {
-        c.input.resize(used + static_cast<size_t>(r));
+        c.input.insert(c.input.end(), readBuffer_.begin(), readBuffer_.begin() + r);
         FrameMessages(c, received);
         return;
     }
-    c.input.resize(used);
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (r < 0 && options_.verbose) ReportSocketError("error while recieving data");
     Forget(c);
@@ -354,21 +353,26 @@ void NetworkEngine::UpdateInterest(Connection& c) {
 
 void NetworkEngine::Enqueue(std::vector<Query>&& received) {
     int64_t now64 = NowMs64();
-    for (Query& q : received) {
-        uint32_t delay = DrawDelay(options_);
-        q.dueMs = static_cast<int32_t>(static_cast<uint32_t>(q.receivedMs) + delay);
-        {
-            std::lock_guard lock(statsMutex_);
+    std::vector<uint32_t> delays(received.size());
+    {
+        std::lock_guard lock(statsMutex_);
+        for (size_t i = 0; i < received.size(); ++i) {
+            Query& q = received[i];
+            delays[i] = DrawDelay(options_);
+            q.dueMs = static_cast<int32_t>(static_cast<uint32_t>(q.receivedMs) + delays[i]);
             auto it = clients_.find(q.socket);
-            if (it != clients_.end() && it->second.connectionId == q.connectionId)
-                AddBytes(it->second, q.message.size());
+            if (it != clients_.end() && it->second.connectionId == q.connectionId) AddBytes(it->second, q.message.size());
         }
-        std::lock_guard lock(queueMutex_);
-        auto pos = pendingQueries_.emplace(now64 + delay, std::move(q));
-        // The reply thread sleeps until the earliest due time; only a new
-        // earliest one needs to wake it.
-        if (pos == pendingQueries_.begin()) queueChanged_.notify_one();
     }
+    std::lock_guard lock(queueMutex_);
+    bool newEarliest = false;
+    for (size_t i = 0; i < received.size(); ++i) {
+        auto pos = pendingQueries_.emplace(now64 + delays[i], std::move(received[i]));
+        newEarliest = newEarliest || pos == pendingQueries_.begin();
+    }
+    // The reply thread sleeps until the earliest due time; only a new
+    // earliest one needs to wake it.
+    if (newEarliest) queueChanged_.notify_one();
 }
 
 void NetworkEngine::EraseStats(int socket, uint64_t id) {
