@@ -251,7 +251,7 @@ void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
                 PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
                           r.U32());
             }
-            Forget(c);
+            Drop(c);
             return;
         }
         if (frame.status != wire::FrameStatus::Complete) break;
@@ -285,6 +285,21 @@ void NetworkEngine::Forget(Connection& c) {
     c.inputStart = 0;
 }
 
+void NetworkEngine::Drop(Connection& c) {
+    Forget(c);
+    DiscardOutput(c);
+    // The peer learns at once; the descriptor itself stays reserved until no
+    // pending query refers to it.
+    shutdown(c.fd, SHUT_RDWR);
+}
+
+void NetworkEngine::DiscardOutput(Connection& c) {
+    c.writeBroken = true;
+    c.output.clear();
+    c.outputOffset = 0;
+    c.outputBytes = 0;
+}
+
 void NetworkEngine::FlushOutput(Connection& c) {
     constexpr int kMaxIov = 64;
     while (!c.output.empty() && !c.writeBroken) {
@@ -303,10 +318,7 @@ void NetworkEngine::FlushOutput(Connection& c) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (options_.verbose) ReportSocketError("error while sending data");
-            c.writeBroken = true;
-            c.output.clear();
-            c.outputOffset = 0;
-            c.outputBytes = 0;
+            DiscardOutput(c);
             return;
         }
         size_t sent = static_cast<size_t>(r);
@@ -438,11 +450,7 @@ void NetworkEngine::Deliver(const Query& q, std::vector<uint8_t>&& reply, bool e
                 if (options_.verbose && !c.forgotten)
                     PrintLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
                 dropped = !c.forgotten;
-                Forget(c);
-                c.writeBroken = true;
-                c.output.clear();
-                c.outputOffset = 0;
-                c.outputBytes = 0;
+                Drop(c);
             } else {
                 bool wasEmpty = c.output.empty();
                 c.outputBytes += reply.size();

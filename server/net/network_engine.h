@@ -81,6 +81,10 @@ private:
     void FrameMessages(Connection& c, std::vector<Query>& received);
     void FlushOutput(Connection& c);
     void Forget(Connection& c);
+    // Forgets it, drops its output and shuts the connection down: for peers
+    // that broke the protocol or do not read.
+    void Drop(Connection& c);
+    void DiscardOutput(Connection& c);
     // Closes a forgotten connection once nothing refers to it; returns true when closed.
     bool CloseIfDone(Connection& c);
     void UpdateInterest(Connection& c);
