@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# vexo_9 started as a user starts it, from a run-time folder of its own, on the
+# X display of the test run: the start-up log, the window title, the exit codes.
+set -u
+program=$1
+shaders=$2
+close_window=$3
+folder=$(mktemp -d)
+trap 'kill "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
+pid=
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+mkdir -p "$folder/SHADERS"
+cp "$shaders"/*.vsh "$shaders"/*.fsh "$folder/SHADERS/"
+cd "$folder"
+
+# Without Resources.xml: the parser's description after the shader log, code 1.
+timeout 60 "$program" --frames 60 >missing.log 2>&1
+code=$?
+[ "$code" = 1 ] || fail "exit code without Resources.xml is $code, not 1"
+[ "$(tail -n 1 missing.log)" = "XML-loading result: File was not found" ] ||
+  fail "last line without Resources.xml: $(tail -n 1 missing.log)"
+
+cat >Resources.xml <<'XML'
+<?xml version="1.0"?>
+<Resources><Models><Model id="none"><Mesh path="MESHES\none.obj"/></Model></Models></Resources>
+XML
+
+# A long run to read the title from the window.
+"$program" --frames 100000 >run.log 2>&1 &
+pid=$!
+window=$(timeout 30 xdotool search --sync --name '^vexo9: ' | head -n 1)
+if [ -z "$window" ]; then
+  fail "no window titled vexo9"
+else
+  title=$(xprop -id "$window" _NET_WM_NAME)
+  wm_name=$(xprop -id "$window" WM_NAME)
+  case "$title" in
+    *'UTF8_STRING) = "vexo9: ['*'FPS] [MSAAх8][frustum-culling + nodes] [Узлов = 0 / 0] [Объектов = 0 / 0]"') ;;
+    *) fail "title: $title" ;;
+  esac
+  [ "${wm_name#WM_NAME}" = "${title#_NET_WM_NAME}" ] || fail "WM_NAME differs: $wm_name"
+
+  # Keys go to the focused window; without a window manager focus follows the pointer.
+  xdotool mousemove --window "$window" 100 100
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key 1 2
+  sleep 0.5
+  title=$(xprop -id "$window" _NET_WM_NAME)
+  case "$title" in
+    *'[MSAA off][отключена]'*) ;;
+    *) fail "title after '1' and '2': $title" ;;
+  esac
+
+  # The close button of a window manager: the program ends with code 0.
+  "$close_window" "$window"
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+fi
+if kill -0 "$pid" 2>/dev/null; then
+  fail "still running after the window was closed"
+  kill "$pid"
+fi
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code after closing the window is $code"
+pid=
+
+# --frames ends the program with code 0 and --screenshot saves the last frame.
+timeout 60 "$program" --frames 60 --screenshot shot.png >frames.log 2>&1
+code=$?
+[ "$code" = 0 ] || fail "exit code after --frames 60 is $code"
+[ -s shot.png ] || fail "no screenshot"
+[ "$(head -c 8 shot.png | od -An -tx1 | tr -d ' ')" = 89504e470d0a1a0a ] || fail "screenshot is not a PNG"
+
+# The start-up log in its order.
+[[ "$(head -n 1 frames.log)" == "OpenGL Version = "* ]] || fail "first line: $(head -n 1 frames.log)"
+[ "$(sed -n 2p frames.log)" = "" ] || fail "no blank line after the version"
+[ "$(grep -c '^program status \.\.\. 1$' frames.log)" = 9 ] || fail "not nine linked programs"
+[ "$(grep -c '^\*\{80\}$' frames.log)" = 36 ] || fail "not 36 rows of asterisks"
+order=$(grep -o -E '^(LOADING (VERTEX|FRAGMENT) SHADER "[^"]*"|XML-loading result: .*)$' frames.log | tr '\n' '|')
+expected=
+for name in DirectLight SkyBox BoundingBox SimplePostProcessing GreyPostProcessing SepiaPostProcessing \
+            HorizontalGaussianBlur VerticalGaussianBlur DOF_PostProcessing; do
+  expected+="LOADING VERTEX SHADER \"SHADERS/$name.vsh\"|LOADING FRAGMENT SHADER \"SHADERS/$name.fsh\"|"
+done
+expected+="XML-loading result: No error|"
+[ "$order" = "$expected" ] || fail "start-up order: $order"
+
+if [ "$failures" -gt 0 ]; then
+  echo "--- frames.log (tail)"; tail -n 20 frames.log
+  exit 1
+fi
+echo "vexo_9 start-up: all checks passed"

@@ -1,0 +1,19 @@
+#pragma once
+// A triangle mesh from an OBJ file in a vertex buffer with its vertex array:
+// position at attribute 0, normal at 1, texture coordinate at 2, 32 bytes a vertex.
+#include <GL/glew.h>
+#include <string>
+
+struct ObjGeometry;
+
+struct CMesh {
+    GLuint vao = 0;
+    GLuint vbo = 0;
+    int vertexCount = 0;
+
+    // 0 when the file was read and uploaded, 1 when it cannot be opened.
+    int LoadObj(const std::string& path);
+    void Upload(const ObjGeometry& geometry);
+};
+
+void LoadResource(CMesh& mesh, const std::string& path);

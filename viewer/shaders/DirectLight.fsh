@@ -1,0 +1,43 @@
+#version 330 core
+// Textured Phong shading with the scene light and the object's material.
+in vec3 eyePosition;
+in vec3 eyeNormal;
+in vec2 texCoord;
+
+layout(std140) uniform PerSceneBlock
+{
+    mat4 projection;
+    vec4 lightAmbient;
+    vec4 lightDiffuse;
+    vec4 lightSpecular;
+    vec4 lightDirection; // eye space, towards the light
+};
+
+layout(std140) uniform PerObjectBlock
+{
+    mat4 modelView;
+    vec4 materialAmbient;
+    vec4 materialDiffuse;
+    vec4 materialSpecular;
+};
+
+uniform sampler2D tex;
+
+out vec4 fragColor;
+
+const float kShininess = 24.0;
+
+void main()
+{
+    vec3 n = normalize(eyeNormal);
+    vec3 l = normalize(lightDirection.xyz);
+    vec3 v = normalize(-eyePosition);
+    float diffuse = max(dot(n, l), 0.0);
+    float specular = 0.0;
+    if (diffuse > 0.0)
+        specular = pow(max(dot(reflect(-l, n), v), 0.0), kShininess);
+    vec4 texel = texture(tex, texCoord);
+    vec3 lit = texel.rgb * (lightAmbient.rgb * materialAmbient.rgb + lightDiffuse.rgb * materialDiffuse.rgb * diffuse)
+             + lightSpecular.rgb * materialSpecular.rgb * specular;
+    fragColor = vec4(min(lit, vec3(1.0)), texel.a);
+}
