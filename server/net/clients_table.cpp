@@ -1,6 +1,5 @@
 #include "clients_table.h"
 
-#include <signal.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -23,15 +22,6 @@ std::string Row(int number, const ClientStats& c, int32_t nowMs) {
     std::snprintf(line, sizeof line, "| %2i | %15s | %12.2f | %11.2f | %8i | %10.2f |\n", number, c.address.c_str(),
                   c.totalKb, Speed(c, nowMs), static_cast<int>(c.pingMs), static_cast<double>(uptime));
     return line;
-}
-
-constexpr char kShowCursor[] = "\x1b[?25h";
-
-// The server ends only from outside; whoever ends it gets the cursor back.
-void ShowCursorAndEnd(int signal) {
-    [[maybe_unused]] ssize_t r = write(STDOUT_FILENO, kShowCursor, sizeof kShowCursor - 1);
-    ::signal(signal, SIG_DFL);
-    raise(signal);
 }
 
 }  // namespace
@@ -87,10 +77,7 @@ void ClientsTableWriter::Redraw(const ClientsMap& clients, int32_t nowMs) {
 }
 
 void ClientsTableLoop(const std::function<ClientsMap()>& snapshot) {
-    bool terminal = isatty(STDOUT_FILENO) == 1;
-    if (terminal)
-        for (int sig : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(sig, ShowCursorAndEnd);
-    ClientsTableWriter writer(stdout, terminal);
+    ClientsTableWriter writer(stdout, isatty(STDOUT_FILENO) == 1);
     writer.Start();
     for (;;) {
         int32_t now = NowMs();
