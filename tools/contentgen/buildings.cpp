@@ -80,6 +80,7 @@ Rgb Facade(const BuildingSpec& b, double s, double y, double halfWidth) {
             return wall;
         }
         if (std::fabs(s) < 0.65 && y < 2.2) return std::fabs(s) > 0.58 || y > 2.13 ? Hex(235, 235, 230) : Hex(92, 64, 44);
+        if (std::fabs(s) < b.bay / 2) return wall;  // no window over the door
     }
     if (top - y < 0.35) return wall * 0.8;  // a cornice line under the roof edge
     double floorBase = y < b.groundH ? 0 : b.groundH + std::floor((y - b.groundH) / b.floorH) * b.floorH;
@@ -106,7 +107,7 @@ Rgb Facade(const BuildingSpec& b, double s, double y, double halfWidth) {
         }
         case Windows::Punched:
         default: {
-            double m = NearGrid(s + b.bay / 2, b.bay);  // windows centred in each bay
+            double m = NearGrid(s, b.bay);  // one window per bay, a bay centred on the door
             double x = b.windowW / 2;
             double sill = 0.85, head = std::min(floorHeight - 0.45, sill + 1.55);
             if (std::fabs(s) > halfWidth - 0.6) return wall;

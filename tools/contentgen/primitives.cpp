@@ -146,11 +146,12 @@ namespace contentgen {
 
 void AddPrismX(Mesh& mesh, const std::vector<Vec2>& profile, double x0, double x1, const Region& ends,
                const Region& bands) {
-    Vec2 c{};
-    for (auto& p : profile) c.x += p.x / profile.size(), c.y += p.y / profile.size();
     std::vector<Vec3> a, b;
     std::vector<Vec2> ua, ub;
-    for (auto& p : profile) {
+    double area = 0;  // signed, in the (z, y) plane: positive when the profile turns from +z towards +y
+    for (size_t i = 0; i < profile.size(); ++i) {
+        const Vec2 p = profile[i], q = profile[(i + 1) % profile.size()];
+        area += (p.x * q.y - q.x * p.y) / 2;
         a.push_back({x0, p.y, p.x});
         b.push_back({x1, p.y, p.x});
         ua.push_back(ends.Uv(p.x, -p.y));
@@ -158,13 +159,14 @@ void AddPrismX(Mesh& mesh, const std::vector<Vec2>& profile, double x0, double x
     }
     AddFace(mesh, a, ua, {-1, 0, 0});
     AddFace(mesh, b, ub, {1, 0, 0});
-    double along = 0;
+    double along = 0, turn = area > 0 ? 1 : -1;
     for (size_t i = 0; i < profile.size(); ++i) {
         const Vec2 p = profile[i], q = profile[(i + 1) % profile.size()];
         double len = std::hypot(q.x - p.x, q.y - p.y);
-        Vec3 mid{0, (p.y + q.y) / 2 - c.y, (p.x + q.x) / 2 - c.x};
+        // The edge's outer side: its direction turned a right angle away from the inside.
+        Vec3 outward{0, -(q.x - p.x) * turn, (q.y - p.y) * turn};
         AddFace(mesh, {{x0, p.y, p.x}, {x1, p.y, p.x}, {x1, q.y, q.x}, {x0, q.y, q.x}},
-                {bands.Uv(x0, along), bands.Uv(x1, along), bands.Uv(x1, along + len), bands.Uv(x0, along + len)}, mid);
+                {bands.Uv(x0, along), bands.Uv(x1, along), bands.Uv(x1, along + len), bands.Uv(x0, along + len)}, outward);
         along += len;
     }
 }

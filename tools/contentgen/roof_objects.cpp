@@ -75,7 +75,7 @@ void AddRoofObjects(Art& art) {
             [](double s, double t) { return Metal({0.6, 0.62, 0.64}, s * 3, t * 3, 831); }});
         Mesh m;
         // A tilted panel on two frames, low edge south.
-        AddPrismX(m, {{0.8, 0.3}, {0.72, 0.22}, {-0.72, 1.12}, {-0.8, 1.04}}, -1.5, 1.5, p[1], p[0]);
+        AddPrismX(m, {{0.8, 0.26}, {-0.8, 1.06}, {-0.8, 1.14}, {0.8, 0.34}}, -1.5, 1.5, p[1], p[0]);
         for (double x : {-1.2, 1.2}) {
             AddBox(m, {x - 0.04, 0, 0.6}, {x + 0.04, 0.3, 0.68}, BoxUv::All(p[1]));
             AddBox(m, {x - 0.04, 0, -0.72}, {x + 0.04, 1.0, -0.64}, BoxUv::All(p[1]));
