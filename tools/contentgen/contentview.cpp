@@ -1,11 +1,13 @@
 // A small offline renderer for looking at the town's models without a GPU:
 //   contentview RUNTIME_DIR OUT.png AZIMUTH ELEVATION < scene
 // Each scene line is "model x y z turn_degrees"; the model's mesh and texture
-// are read from RUNTIME_DIR/MESHES and RUNTIME_DIR/TEXTURES, and every object
+// are found through RUNTIME_DIR/Resources.xml as the viewers find them, and every object
 // is placed as the town places it (translate, then turn about y). The picture
 // is an orthographic view along the given direction (elevation 90 looks
 // straight down, north up), fitted to the scene, with back faces culled.
 #include <png.h>
+
+#include <pugixml.hpp>
 
 #include <algorithm>
 #include <cmath>
@@ -97,6 +99,11 @@ int main(int argc, char** argv) {
         return 2;
     }
     std::string root = argv[1];
+    pugi::xml_document catalogue;
+    if (!catalogue.load_file((root + "/Resources.xml").c_str())) {
+        std::printf("contentview: cannot read %s/Resources.xml\n", root.c_str());
+        return 1;
+    }
     double az = std::atof(argv[3]) * kPi / 180, el = std::atof(argv[4]) * kPi / 180;
     std::map<std::string, ObjMesh> meshes;
     std::map<std::string, Image> textures;
@@ -111,8 +118,13 @@ int main(int argc, char** argv) {
         if (!meshes.count(model)) {
             ObjMesh m;
             Image t;
-            if (!ReadObj(root + "/MESHES/" + model + ".obj", m)) { std::printf("contentview: bad mesh %s\n", model.c_str()); return 1; }
-            std::string tex = root + "/TEXTURES/" + model + ".png";
+            pugi::xml_node entry = catalogue.child("Resources").child("Models").find_child_by_attribute("id", model.c_str());
+            std::string mesh = root + "/" + entry.child("Mesh").attribute("path").value();
+            std::string tex = root + "/" + entry.child("Material").child("Texture").attribute("path").value();
+            if (!ReadObj(mesh, m)) {
+                std::printf("contentview: bad mesh for %s\n", model.c_str());
+                return 1;
+            }
             if (!ReadPng(tex, t)) t = Image(1, 1), t.Set(0, 0, {0.8, 0.8, 0.8});
             meshes[model] = std::move(m);
             textures[model] = std::move(t);
