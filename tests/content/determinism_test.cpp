@@ -2,6 +2,9 @@
 // are the files in the run-time folder.
 #include <gtest/gtest.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -39,6 +42,22 @@ TEST(ContentTool, TwoRunsWriteTheSameBytes) {
         EXPECT_EQ(there, bytes) << name << " in the run-time folder differs";
     }
     std::filesystem::remove_all(base);
+}
+
+}  // namespace
+
+namespace {
+
+// A folder that cannot be written fails the tool, and so the build, instead of
+// leaving half the content behind unnoticed.
+TEST(ContentTool, FailsWhenItCannotWrite) {
+    auto blocker = std::filesystem::temp_directory_path() / ("contentgen_blocker_" + std::to_string(::getpid()));
+    { std::ofstream(blocker) << "a file where the folder should be"; }
+    std::string command = std::string(CONTENTGEN_PATH) + " " + (blocker / "town").string() + " > /dev/null";
+    int status = std::system(command.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    std::filesystem::remove(blocker);
+    EXPECT_NE(std::system((std::string(CONTENTGEN_PATH) + " > /dev/null").c_str()), 0) << "no folder given";
 }
 
 }  // namespace
