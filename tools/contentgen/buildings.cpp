@@ -110,7 +110,9 @@ Rgb Facade(const BuildingPlan& b, double s, double y, double halfWidth) {
             double m = NearGrid(s, b.bay);  // one window per bay, a bay centred on the door
             double x = b.windowW / 2;
             double sill = 0.85, head = std::min(floorHeight - 0.45, sill + 1.55);
-            if (std::fabs(s) > halfWidth - 0.6) return wall;
+            // Only whole windows: none that the corner of the wall would cut.
+            double centre = std::round(s / b.bay) * b.bay;
+            if (std::fabs(centre) + x > halfWidth - 0.25) return wall;
             if (m < x && fy > sill && fy < head) {
                 if (m > x - 0.07 || fy < sill + 0.07 || fy > head - 0.07) return Hex(232, 230, 224);
                 if (m < 0.03) return Hex(232, 230, 224);  // the middle post
