@@ -132,7 +132,7 @@ Rgb RoofTop(const BuildingPlan& b, double s, double t) {
 
 void AddParapet(Mesh& m, double x0, double x1, double z0, double z1, double y, const Region& trim) {
     const double h = 0.6, w = 0.25;
-    BoxUv uv = BoxUv::All(trim);
+    BoxUv uv = BoxUv::Fit(trim);
     AddBox(m, {x0, y, z0}, {x1, y + h, z0 + w}, uv);
     AddBox(m, {x0, y, z1 - w}, {x1, y + h, z1}, uv);
     AddBox(m, {x0, y, z0 + w}, {x0 + w, y + h, z1 - w}, uv);
@@ -167,7 +167,7 @@ void AddBuilding(Art& art, const BuildingPlan& b) {
         return Grain(c, s, t, b.seed + 5, 0.04, 6);
     });
     Paint(img, balcony, [&](double s, double t) {
-        if (t < 0.15) return Concrete(s, t, b.seed + 6, {0.8, 0.8, 0.78});
+        if (t > 0.8) return Concrete(s, t, b.seed + 6, {0.8, 0.8, 0.78});  // the slab
         return NearGrid(s, 0.08) < 0.015 ? Hex(60, 60, 60) : Glass(t, 3, {0.45, 0.55, 0.60}) * 0.9;
     });
 
@@ -197,7 +197,7 @@ void AddBuilding(Art& art, const BuildingPlan& b) {
                 for (double sign : {1.0, -1.0}) {
                     double cx = first + k * b.bay, z = sign * base.d / 2;
                     AddBox(m, {cx - 1.2, fy, std::min(z, z + sign * 1.1)}, {cx + 1.2, fy + 1.05, std::max(z, z + sign * 1.1)},
-                           BoxUv::All(balcony));
+                           BoxUv::Fit(balcony));
                 }
     }
     art.AddMesh(b.id, std::move(m));
