@@ -25,4 +25,8 @@ private:
 // on the start-up thread, then the network thread.
 Random& TownRandom();
 
+// Starts TownRandom() over: from Settings/Voln/Seed when the settings give one,
+// so a town can be reproduced, otherwise from the time in seconds.
+void SeedTownRandom();
+
 }  // namespace town

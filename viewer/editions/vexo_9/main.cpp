@@ -1,8 +1,52 @@
-// vexo_9: the fullest viewer edition.
+// vexo_9: the fullest viewer edition. Streams the town by nodes around its
+// camera on a network thread and draws it with culling and level of detail.
 #include "app/ViewerApp.h"
+#include "app/ViewerGlobals.h"
+#include "render/Renderer.h"
+#include "resources/ResourceManager.h"
+#include "ServerLink.h"
+#include "StreamStep.h"
+
+#include <cstdio>
+
+namespace {
+
+ServerLink serverLink;
+
+void Connect(const ViewerOptions& options)
+{
+    serverLink.Connect(options.serverHost, options.serverPort);
+    std::printf("%s\n", serverLink.RequestGreeting().c_str());
+}
+
+bool Stream()
+{
+    if (!serverLink.IsConnected())
+        return false;
+    StreamStep(serverLink, sceneStore);
+    return true;
+}
+
+void Ingest()
+{
+    IngestObjects(sceneStore, camera, [](const std::string& modelName) {
+        return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
+    });
+}
+
+void BuildVisibleList()
+{
+    CRenderer::Instance().BuildVisibleList();
+}
+
+}  // namespace
 
 int main(int argc, char** argv)
 {
     ViewerHooks hooks;
+    hooks.connect = Connect;
+    hooks.streamStep = Stream;
+    hooks.ingestObjects = Ingest;
+    hooks.buildVisibleList = BuildVisibleList;
     RunVexo9(argc, argv, hooks);
 }

@@ -1,11 +1,8 @@
 #include "app/ViewerGlobals.h"
 
-CCamera networkCamera;
+CSceneStore sceneStore;
 CCamera camera;
 CLight light;
 pugi::xml_document resourcesDocument;
-std::mutex sceneMutex;
 int cullingMode = 0;
-int objectsTotal = 0;
-int nodesTotal = 0;
 int nodesVisible = 0;

@@ -1,0 +1,28 @@
+#pragma once
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+#include "byte_reader.h"
+#include "byte_writer.h"
+
+namespace wire {
+
+// One spatial node as the Nodes reply carries it: 36 packed bytes; the last 8
+// are written as zero and never read.
+struct NodeRecord {
+    static constexpr size_t kSize = 36;
+    static constexpr size_t kReservedSize = 8;
+
+    uint32_t id = 0;
+    std::array<float, 3> centre{};
+    std::array<float, 3> halfExtents{};
+
+    std::array<uint8_t, kSize> Encode() const;
+    void Write(ByteWriter& w) const;
+    static NodeRecord Read(ByteReader& r);
+};
+
+static_assert(4 + 12 + 12 + NodeRecord::kReservedSize == NodeRecord::kSize);
+
+}  // namespace wire

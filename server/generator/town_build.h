@@ -1,0 +1,40 @@
+#pragma once
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+#include "build_context.h"
+#include "scene.h"
+
+namespace town {
+
+// The server's start-up step: loads the catalogue and the generator files from
+// <root>/resources, builds the demo scene and the town, prints the warnings and
+// the statistics. Runs once, before any other thread exists.
+void BuildTown(const std::filesystem::path& root = ".");
+
+// The scenes BuildTown left behind (empty until it has run). They never change
+// afterwards, so any thread may read them without a lock.
+const object::ServerScene& DemoScene();
+const object::ServerScene& Town();
+
+// The demo scene: one node of 2000 units around the origin, and the preset
+// <root>/resources/demo_scene.xml placed at the origin.
+std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std::filesystem::path& root = ".");
+
+// Field, node grid of the given node size, areas, roads.
+std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize);
+
+// The random sequence starts from Settings/Voln/Seed when it is set, else from
+// the time in seconds.
+void SeedTownRandom(BuildContext& ctx);
+
+// One "[WARNING]" line per object whose half-extents exceed 30 or whose
+// position exceeds 1000, in id order.
+void PrintTownWarnings(const object::ServerScene& town);
+
+// "[ title ]", width, height, object count, the count of each type 0..7, an
+// empty line.
+void PrintTownStatistics(const object::ServerScene& town, std::string_view title);
+
+}  // namespace town

@@ -1,0 +1,136 @@
+#include "request_handler.h"
+
+#include <span>
+
+#include "message_codec.h"
+#include "message_framing.h"
+#include "payloads.h"
+#include "describe.h"
+
+namespace net {
+
+namespace {
+
+using wire::MessageHeader;
+using wire::MessageType;
+
+// Sizes reply for payloadSize bytes and writes its header; the payload
+// follows through the returned writer.
+wire::ByteWriter StartReply(std::vector<uint8_t>& reply, uint8_t type, size_t payloadSize) {
+    reply.resize(MessageHeader::kSize + payloadSize);
+    wire::ByteWriter w(reply);
+    MessageHeader h;
+    h.counter = wire::MessageCodec::Instance().TakeSendCounter();
+    h.length = static_cast<uint32_t>(payloadSize + 1);
+    h.type = type;
+    h.Write(w);
+    return w;
+}
+
+bool TooLarge(size_t payload, size_t maxReplyBytes) { return MessageHeader::kSize + payload > maxReplyBytes; }
+
+size_t ObjectListSize(size_t count) { return wire::kCountSize + count * wire::ObjectRecord::kSize; }
+
+const object::SceneObject& Deref(const object::SceneObject& o) { return o; }
+const object::SceneObject& Deref(const object::SceneObject* o) { return *o; }
+
+template <typename Objects>
+QueryResult ObjectList(uint8_t type, const Objects& objects, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
+    size_t payload = ObjectListSize(objects.size());
+    if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
+    wire::ByteWriter w = StartReply(reply, type, payload);
+    w.U32(static_cast<uint32_t>(objects.size()));
+    for (const auto& o : objects) w.Bytes(RecordOf(Deref(o)).Encode());
+    return {static_cast<uint32_t>(payload), false};
+}
+
+}  // namespace
+
+wire::ObjectRecord RecordOf(const object::SceneObject& o) {
+    wire::ObjectRecord r;
+    object::Describe(o, r);
+    return r;
+}
+
+NodeDirectory BuildNodeDirectory(const object::ServerScene& town) {
+    std::vector<GridNode> grid;
+    grid.reserve(town.nodes().size());
+    for (const object::SceneNode& n : town.nodes())
+        grid.push_back({{n.CentreX(), n.CentreY(), n.CentreZ()}, n.aabbHalf});
+    std::vector<PlacedObject> placed;
+    placed.reserve(town.GetAllObjects().size());
+    for (const object::SceneObject& o : town.GetAllObjects()) {
+        wire::ObjectRecord r = RecordOf(o);
+        placed.push_back({r.id, r.position, r.turn, r.halfExtents});
+    }
+    return NodeDirectory(grid, placed);
+}
+
+RequestHandler::RequestHandler(const object::ServerScene& demoScene, const object::ServerScene& town,
+                               int32_t objectsLimit)
+    : demoScene_(demoScene), town_(town), objectsLimit_(objectsLimit), nodes_(BuildNodeDirectory(town)) {}
+
+QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) const {
+    auto message = wire::ParseMessage(q.message);
+    if (!message) return {};
+    wire::ByteReader in(message->payload);
+    uint8_t type = message->header.type;
+    switch (static_cast<MessageType>(type)) {
+        case MessageType::Greeting: {
+            StartReply(reply, type, wire::kGreetingSize).Bytes(wire::EncodeGreeting(wire::GreetingText()));
+            return {static_cast<uint32_t>(wire::kGreetingSize), false};
+        }
+        case MessageType::WholeScene:
+            return ObjectList(type, demoScene_.GetAllObjects(), maxReplyBytes, reply);
+        case MessageType::Area: {
+            // A short payload leaves the missing fields 0.
+            wire::PointRadius p = wire::PointRadius::Read(in);
+            return ObjectList(type, town_.FindObjectsAround(p.x, p.y, p.z, p.radius, objectsLimit_), maxReplyBytes,
+                              reply);
+        }
+        case MessageType::Nodes: {
+            wire::PointRadius p = wire::PointRadius::Read(in);
+            std::vector<NodeDirectory::Node> found = nodes_.NodesAround(p.x, p.z, p.radius);
+            size_t payload = wire::kCountSize + found.size() * wire::NodeRecord::kSize;
+            if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
+            wire::ByteWriter w = StartReply(reply, type, payload);
+            w.U32(static_cast<uint32_t>(found.size()));
+            for (const NodeDirectory::Node& n : found) {
+                w.U32(n.id);
+                for (float v : n.centre) w.F32(v);
+                for (float v : n.halfExtents) w.F32(v);
+                w.U32(n.objectCount);
+                w.U32(0);
+            }
+            return {static_cast<uint32_t>(payload), false};
+        }
+        case MessageType::NodeObjects: {
+            uint32_t count = in.U32();
+            if (count > kMaxRequestedNodes) count = kMaxRequestedNodes;
+            if (count > in.Remaining() / 4) count = static_cast<uint32_t>(in.Remaining() / 4);
+            std::vector<uint32_t> ids(count);
+            size_t objects = 0;
+            for (uint32_t& id : ids) {
+                id = in.U32();
+                objects += nodes_.ObjectsOf(id).size();
+            }
+            size_t payload = ObjectListSize(objects);
+            if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
+            wire::ByteWriter w = StartReply(reply, type, payload);
+            w.U32(static_cast<uint32_t>(objects));
+            for (uint32_t nodeId : ids) {
+                for (uint32_t objectId : nodes_.ObjectsOf(nodeId)) {
+                    const object::SceneObject* o = town_.FindObject(objectId);
+                    wire::ObjectRecord r = o ? RecordOf(*o) : wire::ObjectRecord{};
+                    r.id = objectId;
+                    r.nodeId = nodeId;
+                    w.Bytes(r.Encode());
+                }
+            }
+            return {static_cast<uint32_t>(payload), false};
+        }
+    }
+    return {};
+}
+
+}  // namespace net

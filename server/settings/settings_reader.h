@@ -1,0 +1,31 @@
+#pragma once
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include <pugixml.hpp>
+
+#include "server_settings.h"
+
+inline constexpr const char* kSettingsFileName = "server_settings.xml";
+// Sizes beyond this would make the generator allocate without bound.
+inline constexpr int32_t kMaxFieldSize = 4096;
+
+struct ParsedSettings {
+    ServerSettings values;
+    // Size width or height was above kMaxFieldSize and was cut to it; the
+    // caller logs it through the generator log.
+    bool fieldSizeLimited = false;
+};
+
+// Every element and attribute of the settings document, with the defaults
+// of ServerSettings for whatever is absent or not a number.
+ParsedSettings ParseSettings(const pugi::xml_document& document);
+
+// "[ Voln Server ]", IP, Port, Version and an empty line.
+std::string FormatBanner(const ServerSettings& settings);
+
+// Reads <folder>/server_settings.xml into Settings() and prints the banner.
+// A file that is missing or not well-formed prints the error line and ends
+// the process with exit code 1.
+ParsedSettings ReadSettings(const std::filesystem::path& folder = ".");

@@ -1,0 +1,223 @@
+#include "scene.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "random.h"
+
+namespace {
+
+using object::SceneObject;
+using object::ServerScene;
+
+SceneObject MakeObject(uint32_t id, float x, float y, float z, const object::HalfExtents* half) {
+    SceneObject o;
+    o.id = id;
+    o.aabbHalf = half;
+    o.transform[12] = x;
+    o.transform[13] = y;
+    o.transform[14] = z;
+    std::memcpy(o.modelName.data(), "box", 3);
+    return o;
+}
+
+std::vector<uint32_t> Ids(const std::vector<const SceneObject*>& objects) {
+    std::vector<uint32_t> ids;
+    for (const SceneObject* o : objects) ids.push_back(o->id);
+    return ids;
+}
+
+// The answer by definition: objects entered into some node whose distance is at
+// most R; capped to the nearest (equal distances by id), else ascending by id.
+std::vector<uint32_t> BruteForce(const object::Scene& scene, float x, float y, float z, float r, int32_t limit) {
+    std::vector<uint32_t> inNodes;
+    for (const object::SceneNode& n : scene.nodes()) inNodes.insert(inNodes.end(), n.ids.begin(), n.ids.end());
+    std::sort(inNodes.begin(), inNodes.end());
+    inNodes.erase(std::unique(inNodes.begin(), inNodes.end()), inNodes.end());
+    std::vector<std::pair<double, uint32_t>> found;
+    for (uint32_t id : inNodes) {
+        const SceneObject* o = scene.FindObject(id);
+        const double dx = double(o->transform[12]) - x, dz = double(o->transform[14]) - z;
+        const double d = std::sqrt(dx * dx + double(y) * y + dz * dz);
+        if (d <= r) found.push_back({d, id});
+    }
+    if (found.size() > size_t(limit)) {
+        std::sort(found.begin(), found.end());
+        found.resize(size_t(limit));
+    }
+    std::vector<uint32_t> ids;
+    for (auto& f : found) ids.push_back(f.second);
+    return ids;
+}
+
+constexpr object::HalfExtents kSmall{1, 1, 1};
+constexpr int32_t kNoCap = std::numeric_limits<int32_t>::max();
+
+TEST(SceneNodes, GridNodesAreLaidOutRowByRow) {
+    ServerScene town(12, 9);
+    town.AddNodeGrid(5, 3, 50.0f);  // nz = 3 rows along z, nx = 2 along x
+    ASSERT_EQ(town.nodes().size(), 6u);
+    const float expected[6][2] = {{-25, -50}, {25, -50}, {-25, 0}, {25, 0}, {-25, 50}, {25, 50}};
+    for (size_t i = 0; i < 6; ++i) {
+        EXPECT_EQ(town.nodes()[i].CentreX(), expected[i][0]) << i;
+        EXPECT_EQ(town.nodes()[i].CentreY(), 0) << i;
+        EXPECT_EQ(town.nodes()[i].CentreZ(), expected[i][1]) << i;
+        EXPECT_EQ(town.nodes()[i].aabbHalf, (object::HalfExtents{25, 1000, 25}));
+    }
+}
+
+TEST(SceneNodes, ObjectOverTwoNodesIsInBothAndReturnedOnce) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(2, 2, 50.0f);  // centres at x, z = -25 and 25
+    town.AddObject(MakeObject(7, 0.5f, 1, -25, &kSmall));  // straddles x = 0
+    EXPECT_EQ(town.nodes()[0].ids, std::vector<uint32_t>{7});
+    EXPECT_EQ(town.nodes()[1].ids, std::vector<uint32_t>{7});
+    EXPECT_TRUE(town.nodes()[2].ids.empty());
+    EXPECT_EQ(Ids(town.FindObjectsAround(0, 0, 0, 500, kNoCap)), std::vector<uint32_t>{7});
+}
+
+TEST(SceneNodes, ObjectOutsideEveryNodeIsStoredButNeverFound) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(2, 2, 50.0f);
+    town.AddObject(MakeObject(1, 10, 0, 10, &kSmall));
+    town.AddObject(MakeObject(2, 5000, 0, 5000, &kSmall));
+    ASSERT_EQ(town.GetAllObjects().size(), 2u);
+    EXPECT_EQ(Ids(town.FindObjectsAround(5000, 0, 5000, 100, kNoCap)), std::vector<uint32_t>{});
+    EXPECT_EQ(Ids(town.FindObjectsAround(0, 0, 0, 1e9f, kNoCap)), std::vector<uint32_t>{1});
+}
+
+TEST(SceneObjects, KeptInAscendingIdOrderAndReplacedBySameId) {
+    ServerScene scene(1, 1);
+    scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+    for (uint32_t id : {5u, 2u, 9u, 3u}) scene.AddObject(MakeObject(id, float(id), 0, 0, &kSmall));
+    scene.AddObject(MakeObject(2, 77, 0, 0, &kSmall));
+    std::vector<uint32_t> ids;
+    for (const SceneObject& o : scene.GetAllObjects()) ids.push_back(o.id);
+    EXPECT_EQ(ids, (std::vector<uint32_t>{2, 3, 5, 9}));
+    EXPECT_EQ(scene.FindObject(2)->transform[12], 77);
+    EXPECT_EQ(scene.FindObject(4), nullptr);
+    EXPECT_EQ(scene.nodes()[0].ids, (std::vector<uint32_t>{2, 3, 5, 9}));
+}
+
+TEST(SceneObjects, ReplacedObjectIsFoundWhereItNowStands) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(4, 4, 50.0f);  // 3 x 3 nodes, centres at -50, 0, 50
+    const object::HalfExtents wide{30, 1, 30};
+    town.AddObject(MakeObject(1, -50, 0, -50, &kSmall));
+    town.AddObject(MakeObject(1, 40, 0, 40, &wide));  // same id, elsewhere
+    // The first node keeps the id although the object now stands 127 away from it.
+    EXPECT_EQ(town.nodes()[0].ids, std::vector<uint32_t>{1});
+    for (float r : {1.0f, 20.0f, 80.0f}) {
+        EXPECT_EQ(Ids(town.FindObjectsAround(40, 0, 40, r, kNoCap)), std::vector<uint32_t>{1}) << r;
+        EXPECT_EQ(Ids(town.FindObjectsAround(-50, 0, -50, r, kNoCap)), BruteForce(town, -50, 0, -50, r, kNoCap));
+    }
+}
+
+TEST(SceneQuery, BelowTheCapAnswersInIdOrder) {
+    ServerScene scene(1, 1);
+    scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+    // Ids ascending while distances fall.
+    for (uint32_t id = 0; id < 20; ++id) scene.AddObject(MakeObject(id, 100.0f - float(id), 0, 0, &kSmall));
+    std::vector<uint32_t> expected(20);
+    for (uint32_t i = 0; i < 20; ++i) expected[i] = i;
+    EXPECT_EQ(Ids(scene.FindObjectsAround(0, 0, 0, 200, 100)), expected);
+}
+
+TEST(SceneQuery, AboveTheCapAnswersTheNearestFirst) {
+    ServerScene scene(1, 1);
+    scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+    town::TownRandom().Seed(4);
+    for (uint32_t id = 0; id < 150; ++id)
+        scene.AddObject(MakeObject(id, float(town::TownRandom().Next() % 800) - 400.0f, 0,
+                                   float(town::TownRandom().Next() % 800) - 400.0f, &kSmall));
+    auto found = scene.FindObjectsAround(10, 0, -20, 1000, 100);
+    ASSERT_EQ(found.size(), 100u);
+    double last = 0;
+    for (const SceneObject* o : found) {
+        const double d = object::QueryDistance(*o, 10, 0, -20);
+        EXPECT_GE(d, last);
+        last = d;
+    }
+    EXPECT_EQ(Ids(found), BruteForce(scene, 10, 0, -20, 1000, 100));
+}
+
+TEST(SceneQuery, QueryHeightCountsInFull) {
+    ServerScene scene(1, 1);
+    scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+    scene.AddObject(MakeObject(1, 50, 30, 0, &kSmall));  // distance sqrt(50^2 + 100^2) = 111.8
+    EXPECT_EQ(scene.FindObjectsAround(0, 100, 0, 111, kNoCap).size(), 0u);
+    EXPECT_EQ(scene.FindObjectsAround(0, 100, 0, 112, kNoCap).size(), 1u);
+}
+
+// An object entered into a node can lie farther from the node's centre than
+// sqrt(k.x^2 + 2); the pre-filter must neither miss it nor return it beyond R.
+TEST(SceneQuery, ReachCoversObjectsFarFromTheNodeCentre) {
+    ServerScene scene(1, 1);
+    scene.AddNode({0, 0, 0}, {25, 1000, 25});
+    const object::HalfExtents wide{40, 5, 40};
+    scene.AddObject(MakeObject(1, 60, 5, 0, &wide));
+    ASSERT_EQ(scene.nodes()[0].ids, std::vector<uint32_t>{1});
+    EXPECT_EQ(Ids(scene.FindObjectsAround(60, 0, 0, 1, kNoCap)), std::vector<uint32_t>{1});
+    EXPECT_EQ(Ids(scene.FindObjectsAround(0, 0, 0, 26, kNoCap)), std::vector<uint32_t>{});
+    EXPECT_EQ(Ids(scene.FindObjectsAround(0, 0, 0, 60, kNoCap)), std::vector<uint32_t>{1});
+}
+
+TEST(SceneQuery, MatchesTheDefinitionOnRandomTowns) {
+    town::Random rnd;
+    rnd.Seed(2024);
+    auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * float(rnd.Next()) / 32767.0f; };
+    static const object::HalfExtents kinds[] = {{0.3f, 0.3f, 0.3f}, {5, 2, 5}, {30, 12, 18}, {60, 40, 3}};
+    for (int town = 0; town < 4; ++town) {
+        ServerScene scene(40, 40);
+        scene.AddNodeGrid(40 + town * 10, 30, 50.0f);
+        if (town == 3) scene.AddNode({100, 0, -80}, {70, 1000, 70});
+        for (uint32_t id = 0; id < 3000u + 1500u * uint32_t(town); ++id)
+            scene.AddObject(MakeObject(id, uniform(-600, 600), 0, uniform(-700, 700), &kinds[rnd.Next() % 4]));
+        for (int q = 0; q < 40; ++q) {
+            const float x = uniform(-800, 800), y = q % 3 == 0 ? uniform(0, 150) : 0, z = uniform(-800, 800);
+            const float r = q % 5 == 0 ? uniform(0, 5) : uniform(0, 700);
+            for (int32_t limit : {0, 1, 100, 2000, 5000, kNoCap}) {
+                EXPECT_EQ(Ids(scene.FindObjectsAround(x, y, z, r, limit)), BruteForce(scene, x, y, z, r, limit))
+                    << "town " << town << " query " << q << " at " << x << "," << y << "," << z << " r " << r;
+            }
+        }
+    }
+}
+
+TEST(SceneQuery, HostileQueriesAreBounded) {
+    ServerScene scene(10, 10);
+    scene.AddNodeGrid(10, 10, 50.0f);
+    for (uint32_t id = 0; id < 300; ++id)
+        scene.AddObject(MakeObject(id, float(id % 20) * 10 - 100, 0, float(id / 20) * 10 - 70, &kSmall));
+    // Objects at extreme places enter no node and break nothing.
+    scene.AddObject(MakeObject(300, 3e38f, 0, -3e38f, &kSmall));
+    scene.AddObject(MakeObject(301, std::nanf(""), 0, 0, &kSmall));
+    scene.AddObject(MakeObject(302, std::numeric_limits<float>::infinity(), 0, 0, &kSmall));
+    const float nan = std::nanf(""), inf = std::numeric_limits<float>::infinity();
+    EXPECT_TRUE(scene.FindObjectsAround(nan, 0, 0, 100, kNoCap).empty());
+    EXPECT_TRUE(scene.FindObjectsAround(0, nan, 0, 100, kNoCap).empty());
+    EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, nan, kNoCap).empty());
+    EXPECT_TRUE(scene.FindNodesAround(0, 0, 0, nan).empty());
+    EXPECT_EQ(scene.FindObjectsAround(0, 0, 0, inf, kNoCap).size(), 300u);
+    EXPECT_EQ(scene.FindObjectsAround(0, 0, 0, inf, 100).size(), 100u);
+    EXPECT_EQ(scene.FindObjectsAround(1e30f, 0, -1e30f, 2e30f, 100).size(), 100u);
+    EXPECT_TRUE(scene.FindObjectsAround(inf, 0, 0, 100, kNoCap).empty());
+    EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, -5, kNoCap).empty());
+    EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, 1000, 0).empty());
+    EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, 1000, -3).empty());
+}
+
+TEST(SceneQuery, NodesAroundAreThoseThatHoldNearObjects) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(2, 2, 50.0f);
+    town.AddObject(MakeObject(1, -25, 0, -25, &kSmall));
+    town.AddObject(MakeObject(2, 25, 0, 25, &kSmall));
+    EXPECT_EQ(town.FindNodesAround(-25, 0, -25, 10), std::vector<uint32_t>{0});
+    EXPECT_EQ(town.FindNodesAround(0, 0, 0, 100), (std::vector<uint32_t>{0, 3}));
+}
+
+}  // namespace

@@ -1,0 +1,268 @@
+// The engine with a stand-in answer: every request is echoed back with its
+// own type and payload, so the framing, the delays and the connection
+// handling are tested apart from the town.
+#include "network_engine.h"
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "message_codec.h"
+#include "message_framing.h"
+#include "wire_client.h"
+
+namespace net {
+namespace {
+
+std::vector<uint8_t> Request(uint8_t type, std::vector<uint8_t> payload = {}) {
+    return wire::FrameMessage(0, type, payload);
+}
+
+uint8_t TypeOf(const std::vector<uint8_t>& message) { return message.at(10); }
+
+EngineOptions Quiet() {
+    EngineOptions o;
+    o.verbose = false;
+    return o;
+}
+
+class EchoServer {
+public:
+    explicit EchoServer(EngineOptions options = Quiet(), size_t replyPadding = 0) : padding_(replyPadding) {
+        options.listenAddress.sin_family = AF_INET;
+        options.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        options.listenAddress.sin_port = 0;
+        if (!options.drawRandom) options.drawRandom = [this] { return NextDraw(); };
+        engine_ = std::make_unique<NetworkEngine>(options, [this](const Query& q, size_t, std::vector<uint8_t>& reply) {
+            return QueryResult{Answer(q, reply)};
+        });
+        EXPECT_TRUE(engine_->Listen());
+        network_ = std::thread([this] { engine_->RunNetworkLoop(); });
+        replies_ = std::thread([this] { engine_->ReplyLoop(); });
+    }
+    ~EchoServer() {
+        engine_->Stop();
+        network_.join();
+        replies_.join();
+    }
+    uint16_t Port() const { return engine_->Port(); }
+    NetworkEngine& Engine() { return *engine_; }
+    void QueueDraws(std::initializer_list<int> draws) {
+        std::lock_guard lock(m_);
+        draws_.insert(draws_.end(), draws);
+    }
+    int Handled() const { return handled_; }
+
+private:
+    int NextDraw() {
+        std::lock_guard lock(m_);
+        if (draws_.empty()) return 0;
+        int d = draws_.front();
+        draws_.pop_front();
+        return d;
+    }
+    uint32_t Answer(const Query& q, std::vector<uint8_t>& reply) {
+        ++handled_;
+        uint8_t type = TypeOf(q.message);
+        if (type == 9) return 0;
+        std::vector<uint8_t> payload(q.message.begin() + 11, q.message.end());
+        payload.resize(payload.size() + padding_, 0xAB);
+        reply = wire::MessageCodec::Instance().Frame(type, payload);
+        return static_cast<uint32_t>(payload.size());
+    }
+
+    size_t padding_;
+    std::unique_ptr<NetworkEngine> engine_;
+    std::thread network_, replies_;
+    std::mutex m_;
+    std::deque<int> draws_;
+    std::atomic<int> handled_{0};
+};
+
+WireClient Connect(const EchoServer& s) {
+    auto c = WireClient::Connect(s.Port());
+    EXPECT_TRUE(c.has_value());
+    return std::move(*c);
+}
+
+TEST(NetworkEngine, AnswersARequestSentOneByteAtATime) {
+    EchoServer server;
+    WireClient c = Connect(server);
+    std::vector<uint8_t> req = Request(2, {1, 2, 3, 4, 5});
+    for (uint8_t b : req) {
+        ASSERT_TRUE(c.Send(std::span(&b, 1)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    auto reply = c.ReadMessage(5000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(*reply, req);
+}
+
+TEST(NetworkEngine, RequestsInOneSendAreEachAnswered) {
+    EchoServer server;
+    WireClient c = Connect(server);
+    std::vector<uint8_t> both = Request(1, {7});
+    std::vector<uint8_t> second = Request(2, {8, 9});
+    both.insert(both.end(), second.begin(), second.end());
+    ASSERT_TRUE(c.Send(both));
+    auto r1 = c.ReadMessage(5000);
+    auto r2 = c.ReadMessage(5000);
+    ASSERT_TRUE(r1 && r2);
+    EXPECT_EQ(TypeOf(*r1), 1);
+    EXPECT_EQ(*r2, second);
+}
+
+TEST(NetworkEngine, UnansweredTypeIsSkippedAndTheNextAnswered) {
+    EchoServer server;
+    WireClient c = Connect(server);
+    ASSERT_TRUE(c.Send(Request(9, {1, 2})));
+    EXPECT_TRUE(c.NothingArrives(200));
+    ASSERT_TRUE(c.Send(Request(0)));
+    auto reply = c.ReadMessage(5000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(TypeOf(*reply), 0);
+}
+
+TEST(NetworkEngine, ShortDelayOvertakesALongOne) {
+    EngineOptions o = Quiet();
+    o.pingMin = 0;
+    o.pingMax = 1000;
+    EchoServer server(o);
+    server.QueueDraws({400, 20});
+    WireClient c = Connect(server);
+    ASSERT_TRUE(c.Send(Request(1, {1})));
+    ASSERT_TRUE(c.Send(Request(1, {2})));
+    auto first = c.ReadMessage(5000);
+    auto second = c.ReadMessage(5000);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->back(), 2);
+    EXPECT_EQ(second->back(), 1);
+}
+
+TEST(NetworkEngine, DelayIsHeldAndShowsAsPing) {
+    EngineOptions o = Quiet();
+    o.pingMin = 150;
+    o.pingMax = 150;
+    EchoServer server(o);
+    WireClient c = Connect(server);
+    auto sent = std::chrono::steady_clock::now();
+    ASSERT_TRUE(c.Send(Request(0)));
+    ASSERT_TRUE(c.ReadMessage(5000));
+    auto waited = std::chrono::steady_clock::now() - sent;
+    EXPECT_GE(waited, std::chrono::milliseconds(148));
+    ClientsMap clients = server.Engine().SnapshotClients();
+    ASSERT_EQ(clients.size(), 1u);
+    EXPECT_GE(clients.begin()->second.pingMs, 149);
+    EXPECT_LT(clients.begin()->second.pingMs, 400);
+}
+
+TEST(NetworkEngine, StatisticsCountRequestsWithHeaderAndRepliesWithoutIt) {
+    EchoServer server;
+    WireClient c = Connect(server);
+    ASSERT_TRUE(c.Send(Request(2, std::vector<uint8_t>(16, 0))));  // 27 bytes in, 16 out
+    ASSERT_TRUE(c.ReadMessage(5000));
+    ASSERT_TRUE(c.Send(Request(9)));                               // 11 bytes in, none out
+    ASSERT_TRUE(c.Send(Request(0)));                               // 11 in, 0 out
+    ASSERT_TRUE(c.ReadMessage(5000));
+    ClientsMap clients = server.Engine().SnapshotClients();
+    ASSERT_EQ(clients.size(), 1u);
+    const ClientStats& s = clients.begin()->second;
+    EXPECT_DOUBLE_EQ(s.totalKb, (27 + 16 + 11 + 11) / 1024.0);
+    EXPECT_EQ(s.address, "127.0.0.1");
+}
+
+TEST(NetworkEngine, InvalidLengthsCloseTheConnection) {
+    for (uint32_t length : {0u, 0xFFFFFFFFu, (1u << 20) + 1}) {
+        EngineOptions o = Quiet();
+        o.verbose = true;
+        testing::internal::CaptureStdout();
+        EchoServer server(o);
+        WireClient c = Connect(server);
+        std::vector<uint8_t> bad = Request(2);
+        bad[6] = static_cast<uint8_t>(length);
+        bad[7] = static_cast<uint8_t>(length >> 8);
+        bad[8] = static_cast<uint8_t>(length >> 16);
+        bad[9] = static_cast<uint8_t>(length >> 24);
+        ASSERT_TRUE(c.Send(bad));
+        EXPECT_TRUE(c.ClosedByPeer(5000)) << length;
+        // Another client is served as before.
+        WireClient d = Connect(server);
+        ASSERT_TRUE(d.Send(Request(0)));
+        EXPECT_TRUE(d.ReadMessage(5000)) << length;
+        EXPECT_EQ(server.Engine().SnapshotClients().size(), 1u);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("Client 127.0.0.1 sent a message of invalid length " + std::to_string(length) +
+                           "; connection closed;\n"),
+                  std::string::npos)
+            << out;
+    }
+}
+
+TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
+    EngineOptions o = Quiet();
+    o.pingMin = 0;
+    o.pingMax = 1000;
+    EchoServer server(o);
+    server.QueueDraws({300, 0, 0});
+    {
+        WireClient a = Connect(server);
+        ASSERT_TRUE(a.Send(Request(1, {42})));
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // Closed with its query pending; the next client may get the same
+    // descriptor number only after that query is done.
+    WireClient b = Connect(server);
+    EXPECT_TRUE(b.NothingArrives(600));
+    EXPECT_EQ(server.Handled(), 1);
+    ASSERT_TRUE(b.Send(Request(0)));
+    auto reply = b.ReadMessage(5000);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->size(), 11u);
+    EXPECT_EQ(server.Engine().SnapshotClients().size(), 1u);
+}
+
+TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
+    EchoServer server(Quiet(), 8u << 20);
+    WireClient c = Connect(server);
+    ASSERT_TRUE(c.Send(Request(1, {5})));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the socket fill up
+    auto reply = c.ReadMessage(10000);
+    ASSERT_TRUE(reply);
+    ASSERT_EQ(reply->size(), 11u + 1 + (8u << 20));
+    EXPECT_EQ((*reply)[11], 5);
+    EXPECT_EQ(reply->back(), 0xAB);
+    // Meanwhile others are served.
+    ASSERT_TRUE(c.Send(Request(0)));
+    EXPECT_TRUE(c.ReadMessage(5000));
+}
+
+TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {
+    EngineOptions o = Quiet();
+    o.maxUnsentBytes = 4u << 20;
+    EchoServer server(o, 1u << 20);
+    WireClient slow = Connect(server);
+    for (int i = 0; i < 64; ++i) ASSERT_TRUE(slow.Send(Request(1)));
+    WireClient other = Connect(server);
+    ASSERT_TRUE(other.Send(Request(2, {1})));
+    EXPECT_TRUE(other.ReadMessage(10000));
+    EXPECT_TRUE(slow.ClosedByPeer(10000));
+    for (int i = 0; i < 100 && server.Engine().SnapshotClients().size() != 1; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(server.Engine().SnapshotClients().size(), 1u);
+}
+
+TEST(NetworkEngine, ManyClientsAtOnce) {
+    EchoServer server;
+    std::vector<WireClient> clients;
+    for (int i = 0; i < 300; ++i) clients.push_back(Connect(server));
+    for (auto& c : clients) ASSERT_TRUE(c.Send(Request(0)));
+    for (auto& c : clients) EXPECT_TRUE(c.ReadMessage(10000));
+    EXPECT_EQ(server.Engine().SnapshotClients().size(), 300u);
+}
+
+}  // namespace
+}  // namespace net

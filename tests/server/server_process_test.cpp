@@ -1,0 +1,70 @@
+// Runs the real server program in a folder of its own, as a user would.
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../support/child_process.h"
+#include "../support/temp_folder.h"
+
+namespace {
+
+using testing_support::ChildProcess;
+using testing_support::TempFolder;
+
+constexpr const char* kLoaderLines =
+    "[W] Scene:               could not open the models description file;\n"
+    "[E] VolnGenerator:       could not open the variants list file;\n"
+    "[E] VolnGenerator:       could not open the roofs file;\n";
+
+std::string Banner(const std::string& port) {
+    return "[ Voln Server ]\nIP:             127.0.0.1\nPort:           " + port + "\nVersion:        0.6.7\n\n";
+}
+
+// Reads until the output holds `expected` or can no longer become it.
+std::string OutputStartingLike(ChildProcess& server, const std::string& expected) {
+    return server.ReadUntil([&](const std::string& out) {
+        return out.size() >= expected.size() || out.compare(0, out.size(), expected, 0, out.size()) != 0;
+    });
+}
+
+TEST(ServerProcess, MissingOrMalformedSettingsEndWithCode1) {
+    struct Case {
+        const char* name;
+        const char* settings;  // nullptr: no file
+    } cases[] = {{"missing", nullptr}, {"malformed", "<Settings><Net></Settings>"}, {"empty", ""}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.settings) folder.Write("server_settings.xml", c.settings);
+        ChildProcess server(TOWN_SERVER_BINARY, folder.path());
+        EXPECT_EQ(server.ReadAll(), "Error: could not open the settings file (server_settings.xml)\n");
+        EXPECT_EQ(server.ExitCode(), 1);
+    }
+}
+
+TEST(ServerProcess, EmptySettingsPrintTheBannerThenTheLoaders) {
+    TempFolder folder;
+    folder.Write("server_settings.xml", "<Settings/>");
+    ChildProcess server(TOWN_SERVER_BINARY, folder.path());
+    const std::string expected = Banner("0") + kLoaderLines;
+    const std::string out = OutputStartingLike(server, expected);
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+    // Later steps of the start-up keep the server running; ending is fine only with 0.
+    if (const auto code = server.ExitCode(std::chrono::milliseconds(200))) {
+        EXPECT_EQ(*code, 0);
+    }
+}
+
+TEST(ServerProcess, OversizedFieldIsLimitedAfterTheBanner) {
+    TempFolder folder;
+    const std::string port = std::to_string(testing_support::FreeLoopbackPort());
+    folder.Write("server_settings.xml", "<Settings><Net><Port value=\"" + port +
+                                            "\"/></Net><Voln><Size width=\"100000\" height=\"8\"/></Voln></Settings>");
+    ChildProcess server(TOWN_SERVER_BINARY, folder.path());
+    const std::string expected = Banner(port) +
+                                 "[W] VolnGenerator:       the field size is limited to 4096;\n" + kLoaderLines;
+    const std::string out = OutputStartingLike(server, expected);
+    EXPECT_EQ(out.substr(0, expected.size()), expected);
+}
+
+}  // namespace

@@ -1,0 +1,176 @@
+#include "settings_reader.h"
+
+#include <arpa/inet.h>
+
+#include <functional>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "../support/temp_folder.h"
+#include "random.h"
+
+namespace {
+
+ParsedSettings Parse(const std::string& xml) {
+    pugi::xml_document doc;
+    EXPECT_TRUE(doc.load_string(xml.c_str())) << xml;
+    return ParseSettings(doc);
+}
+
+std::string Address(const ServerSettings& s) {
+    char text[INET_ADDRSTRLEN];
+    inet_ntop(AF_INET, &s.listenAddress.sin_addr, text, sizeof text);
+    return text;
+}
+uint16_t Port(const ServerSettings& s) { return ntohs(s.listenAddress.sin_port); }
+
+TEST(Settings, EmptySettingsElementGivesEveryDefault) {
+    const ParsedSettings p = Parse("<Settings/>");
+    const ServerSettings& s = p.values;
+    EXPECT_EQ(s.pingMin, 0u);
+    EXPECT_EQ(s.pingMax, 0u);
+    EXPECT_EQ(s.listenAddress.sin_family, AF_INET);
+    EXPECT_EQ(Address(s), "127.0.0.1");
+    EXPECT_EQ(Port(s), 0);
+    EXPECT_FALSE(s.showClients);
+    EXPECT_EQ(s.fieldWidth, 10);
+    EXPECT_EQ(s.fieldHeight, 10);
+    EXPECT_FALSE(s.showField);
+    EXPECT_EQ(s.objectsLimit, 100);
+    EXPECT_FLOAT_EQ(s.hydrantProbability, 0.3f);
+    EXPECT_FLOAT_EQ(s.roofProbability, 0.5f);
+    EXPECT_FALSE(s.seed);
+    EXPECT_FALSE(p.fieldSizeLimited);
+}
+
+TEST(Settings, Conversions) {
+    using Check = std::function<void(const ParsedSettings&)>;
+    struct Case {
+        const char* xml;
+        Check check;
+    } cases[] = {
+        {R"(<Settings><Net><Ping min="200" max="50"/></Net></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.pingMin, 50u);
+             EXPECT_EQ(p.values.pingMax, 200u);
+         }},
+        // Compared as unsigned: -1 is the largest delay.
+        {R"(<Settings><Net><Ping min="-1" max="5"/></Net></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.pingMin, 5u);
+             EXPECT_EQ(p.values.pingMax, 4294967295u);
+         }},
+        {R"(<Settings><Net><Ping min="abc" max="0x10"/></Net></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.pingMin, 0u);
+             EXPECT_EQ(p.values.pingMax, 16u);
+         }},
+        {R"(<Settings><Net><Ping min="30" max="40"/><Ping min="1" max="2"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.pingMin, 30u); }},  // first of the name
+        {R"(<Settings><Net><Port value="0x6978"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Port(p.values), 27000); }},
+        {R"(<Settings><Net><Port value="027000"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Port(p.values), 11776); }},
+        {R"(<Settings><Net><Port value="abc"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Port(p.values), 0); }},
+        {R"(<Settings><Net><Port value="92536"/></Net></Settings>)",  // 65536 + 27000
+         [](const ParsedSettings& p) { EXPECT_EQ(Port(p.values), 27000); }},
+        {R"(<Settings><Net><Port value="27000"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.listenAddress.sin_port, htons(27000)); }},
+        {R"(<Settings><Net><IP value="10.1.2.3"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Address(p.values), "10.1.2.3"); }},
+        {R"(<Settings><Net><IP value="localhost"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Address(p.values), "127.0.0.1"); }},
+        {R"(<Settings><Net><IP value=""/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Address(p.values), "127.0.0.1"); }},
+        {R"(<Settings><Net><IP value="256.1.1.1"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Address(p.values), "127.0.0.1"); }},
+        {R"(<Settings><Net><IP/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Address(p.values), "127.0.0.1"); }},
+        {R"(<Settings><Net><ShowClients value="2"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_TRUE(p.values.showClients); }},
+        {R"(<Settings><Net><ShowClients value="0"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_FALSE(p.values.showClients); }},
+        {R"(<Settings><Net><ShowClients value="yes"/></Net></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_FALSE(p.values.showClients); }},
+        {R"(<Settings><Voln><Size width="12" height="abc"/><ShowField value="1"/></Voln></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.fieldWidth, 12);
+             EXPECT_EQ(p.values.fieldHeight, 10);
+             EXPECT_TRUE(p.values.showField);
+             EXPECT_FALSE(p.fieldSizeLimited);
+         }},
+        {R"(<Settings><Voln><Size width="4096" height="5000"/></Voln></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.fieldWidth, 4096);
+             EXPECT_EQ(p.values.fieldHeight, 4096);
+             EXPECT_TRUE(p.fieldSizeLimited);
+         }},
+        {R"(<Settings><Voln><Size width="0x7fffffff" height="-3"/></Voln></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.fieldWidth, 4096);
+             EXPECT_EQ(p.values.fieldHeight, -3);  // the generator's own clamp deals with it
+             EXPECT_TRUE(p.fieldSizeLimited);
+         }},
+        {R"(<Settings><Voln><Seed value="12345"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.seed, 12345); }},
+        {R"(<Settings><Voln><Seed value="-0x10"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.seed, -16); }},
+        {R"(<Settings><Voln><Seed value="none"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_FALSE(p.values.seed); }},
+        {R"(<Settings><Command><ObjectsLimit value="-5"/></Command></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.objectsLimit, 0); }},
+        {R"(<Settings><Command><ObjectsLimit value="abc"/></Command></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.objectsLimit, 100); }},
+        {R"(<Settings><Command><ObjectsLimit value="250"/></Command></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.objectsLimit, 250); }},
+        {R"(<Settings><Probabilities><Hydrant probability="0.75"/><Roof probability="x"/></Probabilities></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_FLOAT_EQ(p.values.hydrantProbability, 0.75f);
+             EXPECT_FLOAT_EQ(p.values.roofProbability, 0.5f);
+         }},
+        // Elements outside their parent are not looked at.
+        {R"(<Settings><Port value="27000"/><Net/><Size width="3"/></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(Port(p.values), 0);
+             EXPECT_EQ(p.values.fieldWidth, 10);
+         }},
+        {R"(<Other><Net><Port value="27000"/></Net></Other>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(Port(p.values), 0); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.xml);
+        c.check(Parse(c.xml));
+    }
+}
+
+TEST(Banner, BytesWithTheValueColumnAt17) {
+    ParsedSettings p = Parse(R"(<Settings><Net><IP value="10.0.200.7"/><Port value="27000"/></Net></Settings>)");
+    EXPECT_EQ(FormatBanner(p.values),
+              "[ Voln Server ]\n"
+              "IP:             10.0.200.7\n"
+              "Port:           27000\n"
+              "Version:        0.6.7\n"
+              "\n");
+    EXPECT_EQ(FormatBanner(Parse("<Settings/>").values),
+              "[ Voln Server ]\nIP:             127.0.0.1\nPort:           0\nVersion:        0.6.7\n\n");
+}
+
+TEST(Settings, ReadSettingsFillsTheProcessSettingsAndPrintsTheBanner) {
+    testing_support::TempFolder folder;
+    folder.Write(kSettingsFileName, R"(<Settings><Net><Port value="4242"/></Net><Voln><Seed value="1"/></Voln></Settings>)");
+    testing::internal::CaptureStdout();
+    ReadSettings(folder.path());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[ Voln Server ]\nIP:             127.0.0.1\nPort:           4242\nVersion:        0.6.7\n\n");
+    EXPECT_EQ(Port(Settings()), 4242);
+    EXPECT_EQ(Settings().seed, 1);
+
+    // The seed replaces the time, so the town's sequence is reproducible.
+    town::SeedTownRandom();
+    EXPECT_EQ(town::TownRandom().Next(), 41);
+    Settings() = ServerSettings{};
+}
+
+}  // namespace
