@@ -107,15 +107,14 @@ TEST(RequestHandler, AreaAnswersWhatTheTownFinds) {
 TEST(RequestHandler, ShortAreaPayloadTakesZeroForMissingFields) {
     Town t;
     RequestHandler h(t.demo, t.town, 1000);
+    const auto encoded = wire::PointRadius{-40, 0, 10, 0}.Encode();
     struct Case {
         std::vector<uint8_t> payload;
         wire::PointRadius means;
     } cases[] = {
         {{1, 2, 3}, {0, 0, 0, 0}},
         {{}, {0, 0, 0, 0}},
-        {std::vector<uint8_t>(wire::PointRadius{-40, 0, 10, 0}.Encode().begin(),
-                              wire::PointRadius{-40, 0, 10, 0}.Encode().begin() + 8),
-         {-40, 0, 0, 0}},
+        {std::vector<uint8_t>(encoded.begin(), encoded.begin() + 8), {-40, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         auto records = Objects(Answer(h, wire::FrameMessage(0, 2, c.payload)));
