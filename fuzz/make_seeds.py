@@ -70,6 +70,11 @@ write('viewer_replies', 'nodes_empty', b'\x01' + message(3, struct.pack('<I', 0)
 write('viewer_replies', 'nodes_count_too_large', b'\x01' + message(3, struct.pack('<I', 0xFFFFFFFF) + nodes[0]))
 write('viewer_replies', 'objects', b'\x02' + message(4, struct.pack('<I', 3) + b''.join(objects)))
 write('viewer_replies', 'objects_truncated', b'\x02' + message(4, struct.pack('<I', 3) + b''.join(objects))[:200])
+write('viewer_replies', 'area', b'\x03' + message(2, struct.pack('<I', 3) + b''.join(objects)) * 2)
+write('viewer_replies', 'area_count_larger', b'\x03' + message(2, struct.pack('<I', 0x7FFFFFFF) + objects[0]))
+write('viewer_replies', 'whole_scene', b'\x04' + message(1, struct.pack('<I', 2) + b''.join(objects[:2])))
+write('viewer_replies', 'whole_scene_empty', b'\x04' + message(1, struct.pack('<I', 0)))
+write('viewer_replies', 'whole_scene_garbage', b'\x04' + bytes(range(256)) * 3)
 write('viewer_replies', 'objects_count_larger', b'\x02' + message(4, struct.pack('<I', 50) + objects[0]))
 
 cube = ['# cube', 'o cube']
