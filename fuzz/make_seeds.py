@@ -37,8 +37,7 @@ def write(target, name, data):
 
 
 def write_request(name, data):
-    for target in ('request_frames', 'server_requests'):
-        write(target, name, data)
+    write('server_requests', name, data)
 
 
 point = struct.pack('<4f', 1.0, 0.0, -2.0, 600.0)

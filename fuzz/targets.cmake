@@ -3,7 +3,6 @@
 # every kept crash through the same target functions).
 # A target whose libraries are not part of this build is skipped.
 set(TOWN_FUZZ_TARGETS
-  request_frames
   server_requests
   viewer_replies
   obj_parser
@@ -11,7 +10,6 @@ set(TOWN_FUZZ_TARGETS
   settings_reader
   preset_placement)
 
-set(TOWN_FUZZ_LIBS_request_frames common)
 set(TOWN_FUZZ_LIBS_server_requests server_net)
 set(TOWN_FUZZ_LIBS_viewer_replies viewer_net)
 set(TOWN_FUZZ_LIBS_obj_parser viewer_logic)

@@ -8,13 +8,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "message_framing.h"
+#include "../../tests/support/process_stats.h"
 #include "wire_client.h"
 
 namespace {
@@ -58,29 +57,6 @@ void Stream(uint16_t port, int index, Clock::time_point end) {
     if (Clock::now() < end) ++failures;
 }
 
-size_t ResidentKb(int pid) {
-    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            size_t kb = 0;
-            status >> kb;
-            return kb;
-        }
-        status.ignore(4096, '\n');
-    }
-    return 0;
-}
-
-size_t Descriptors(int pid) {
-    size_t n = 0;
-    std::error_code ec;
-    for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec);
-         !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-        ++n;
-    return n;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -95,19 +71,19 @@ int main(int argc, char** argv) {
     const auto start = Clock::now();
     const auto end = start + std::chrono::seconds(seconds);
     std::printf("seconds,rss_kib,descriptors,requests\n");
-    std::printf("0,%zu,%zu,0\n", ResidentKb(pid), Descriptors(pid));
+    std::printf("0,%zu,%zu,0\n", testing_support::ResidentKb(pid), testing_support::DescriptorCount(pid));
     std::fflush(stdout);
     std::vector<std::thread> threads;
     for (int i = 0; i < clients; ++i) threads.emplace_back(Stream, port, i, end);
     for (int tick = 10; tick <= seconds; tick += 10) {
         std::this_thread::sleep_until(start + std::chrono::seconds(tick));
-        std::printf("%d,%zu,%zu,%llu\n", tick, ResidentKb(pid), Descriptors(pid),
+        std::printf("%d,%zu,%zu,%llu\n", tick, testing_support::ResidentKb(pid), testing_support::DescriptorCount(pid),
                     static_cast<unsigned long long>(requests.load()));
         std::fflush(stdout);
     }
     for (auto& t : threads) t.join();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("# after the clients left: rss_kib=%zu descriptors=%zu failures=%llu\n", ResidentKb(pid),
-                Descriptors(pid), static_cast<unsigned long long>(failures.load()));
+    std::printf("# after the clients left: rss_kib=%zu descriptors=%zu failures=%llu\n", testing_support::ResidentKb(pid),
+                testing_support::DescriptorCount(pid), static_cast<unsigned long long>(failures.load()));
     return failures ? 1 : 0;
 }

@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/process_stats.h"
 #include "child_program.h"
 #include "wire_client.h"
 
@@ -35,29 +36,8 @@ public:
     bool Alive() { return program_.Alive(); }
     std::string Log() const { return program_.Output(); }
 
-    // Open descriptors of the process.
-    size_t DescriptorCount() const {
-        size_t n = 0;
-        std::error_code ec;
-        for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(program_.Pid()) + "/fd", ec);
-             !ec && it != std::filesystem::directory_iterator(); it.increment(ec))
-            ++n;
-        return n;
-    }
-    // Resident memory in KiB (VmRSS), 0 when it cannot be read.
-    size_t ResidentKb() const {
-        std::ifstream status("/proc/" + std::to_string(program_.Pid()) + "/status");
-        std::string key;
-        while (status >> key) {
-            if (key == "VmRSS:") {
-                size_t kb = 0;
-                status >> kb;
-                return kb;
-            }
-            status.ignore(4096, '\n');
-        }
-        return 0;
-    }
+    size_t DescriptorCount() const { return testing_support::DescriptorCount(program_.Pid()); }
+    size_t ResidentKb() const { return testing_support::ResidentKb(program_.Pid()); }
 
 private:
     uint16_t port_;
