@@ -273,6 +273,8 @@ void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
     if (c.inputStart == c.input.size()) {
         c.input.clear();
         c.inputStart = 0;
+        // One large request must not keep its buffer for the connection's life.
+        if (c.input.capacity() > 4 * kReadChunk) c.input.shrink_to_fit();
     } else if (c.inputStart > kReadChunk) {
         c.input.erase(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(c.inputStart));
         c.inputStart = 0;

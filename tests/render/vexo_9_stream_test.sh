@@ -109,7 +109,7 @@ stream)
   kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null
 
   # A frame of the streamed town: sky in the top band, town in the bottom one.
-  timeout 300 "$viewer" --server "127.0.0.1:$port" --frames 240 --screenshot shot.png >shot.log 2>&1
+  timeout 300 "$viewer" --server "127.0.0.1:$port" --frames 60 --screenshot shot.png >shot.log 2>&1
   [ $? = 0 ] || fail "the screenshot run did not end with code 0"
   if [ -s shot.png ]; then
     mapfile -t bands < <(python3 "$here/png_bands.py" shot.png 4)

@@ -8,13 +8,24 @@
 
 #include <chrono>
 
+namespace {
+
+double NowSeconds()
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
 void BuildAreaVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects,
                           int cullingMode)
 {
+    const double start = NowSeconds();
     renderer.visibleObjects.clear();
     renderer.SyncCamera(camera);
     renderer.SyncLight(light);
     SelectVisibleObjects(objects, MakeCullingView(camera, cullingMode), renderer.visibleObjects);
+    renderer.frameStats.AddCullingTime(NowSeconds() - start);
 }
 
 void DrawAreaFrame(CRenderer& renderer)
@@ -35,8 +46,7 @@ void BuildWholeVisibleList(CRenderer& renderer, CCamera& camera, const CLight& l
 
 void RenderDirectFrame(CRenderer& renderer)
 {
-    renderer.frameStats.OnFrameStart(
-        std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(), 0, 0);
+    renderer.frameStats.OnFrameStart(NowSeconds(), 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, renderer.windowWidth, renderer.windowHeight);
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
