@@ -4,6 +4,7 @@
 set -u
 program=$1
 shaders=$2
+close_window=$3
 folder=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
 pid=
@@ -40,9 +41,29 @@ else
     *) fail "title: $title" ;;
   esac
   [ "${wm_name#WM_NAME}" = "${title#_NET_WM_NAME}" ] || fail "WM_NAME differs: $wm_name"
+
+  # Keys go to the focused window; without a window manager focus follows the pointer.
+  xdotool mousemove --window "$window" 100 100
+  xdotool windowfocus --sync "$window" 2>/dev/null
+  xdotool key 1 2
+  sleep 0.5
+  title=$(xprop -id "$window" _NET_WM_NAME)
+  case "$title" in
+    *'[MSAA off][отключена]'*) ;;
+    *) fail "title after '1' and '2': $title" ;;
+  esac
+
+  # The close button of a window manager: the program ends with code 0.
+  "$close_window" "$window"
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 fi
-kill "$pid" 2>/dev/null
-wait "$pid" 2>/dev/null
+if kill -0 "$pid" 2>/dev/null; then
+  fail "still running after the window was closed"
+  kill "$pid"
+fi
+wait "$pid"
+code=$?
+[ "$code" = 0 ] || fail "exit code after closing the window is $code"
 pid=
 
 # --frames ends the program with code 0 and --screenshot saves the last frame.

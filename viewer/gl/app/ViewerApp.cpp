@@ -149,6 +149,7 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks)
         glutKeyboardFunc(Keyboard);
     glutMainLoop();
     if (options.bench)
-        std::printf("%s\n", CRenderer::Instance().frameStats.Report().c_str());
+        for (const std::string& line : CRenderer::Instance().frameStats.Report())
+            std::printf("%s\n", line.c_str());
     EndProcess(0);
 }

@@ -132,6 +132,7 @@ void CRenderer::SyncLight(const CLight& light)
 int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode)
 {
     const double start = Seconds();
+    lastCullingMode = cullingMode;
     visibleObjects.clear();
     SyncCamera(camera);
     SyncLight(light);
@@ -193,7 +194,7 @@ void CRenderer::RenderFrame()
 
 void CRenderer::RenderScene()
 {
-    frameStats.OnFrameStart(Seconds());
+    frameStats.OnFrameStart(Seconds(), msaaMode, lastCullingMode);
     const CFrameBuffer& target = msaaFrameBuffers[std::size_t(msaaMode)];
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);

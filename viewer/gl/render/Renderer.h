@@ -63,6 +63,7 @@ public:
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;
+    int lastCullingMode = 0;  // of the last culling pass, for the statistics
     long long perObjectUploads = 0;
     // PerSceneBlock creations and refills.
     long long perSceneUploads = 0;
