@@ -37,8 +37,7 @@ def write(target, name, data):
 
 
 def write_request(name, data):
-    for target in ('request_frames', 'server_requests'):
-        write(target, name, data)
+    write('server_requests', name, data)
 
 
 point = struct.pack('<4f', 1.0, 0.0, -2.0, 600.0)
@@ -70,6 +69,11 @@ write('viewer_replies', 'nodes_empty', b'\x01' + message(3, struct.pack('<I', 0)
 write('viewer_replies', 'nodes_count_too_large', b'\x01' + message(3, struct.pack('<I', 0xFFFFFFFF) + nodes[0]))
 write('viewer_replies', 'objects', b'\x02' + message(4, struct.pack('<I', 3) + b''.join(objects)))
 write('viewer_replies', 'objects_truncated', b'\x02' + message(4, struct.pack('<I', 3) + b''.join(objects))[:200])
+write('viewer_replies', 'area', b'\x03' + message(2, struct.pack('<I', 3) + b''.join(objects)) * 2)
+write('viewer_replies', 'area_count_larger', b'\x03' + message(2, struct.pack('<I', 0x7FFFFFFF) + objects[0]))
+write('viewer_replies', 'whole_scene', b'\x04' + message(1, struct.pack('<I', 2) + b''.join(objects[:2])))
+write('viewer_replies', 'whole_scene_empty', b'\x04' + message(1, struct.pack('<I', 0)))
+write('viewer_replies', 'whole_scene_garbage', b'\x04' + bytes(range(256)) * 3)
 write('viewer_replies', 'objects_count_larger', b'\x02' + message(4, struct.pack('<I', 50) + objects[0]))
 
 cube = ['# cube', 'o cube']
@@ -102,3 +106,22 @@ write('settings_reader', 'odd_values', b'<Settings><Net><Port value="92536"/><Pi
       b'<IP value="256.1.1.1"/></Net><Voln><Size width="99999999999" height="-5"/>'
       b'<ObjectsLimit value="-1"/></Voln><Probabilities><Roof probability="nan"/></Probabilities></Settings>')
 write('settings_reader', 'empty_root', b'<Settings/>')
+
+write('preset_placement', 'town_block', b"""<Fuzz roof="0.5">
+<VariantsList><L id="green" value="tree @trees"/><L id="trees" value="tree car"/></VariantsList>
+<Roofs><R building="house" y="3" variants="flat tall"/></Roofs>
+<RoofPresets><R name="flat.xml"><Preset><E><Model variants="tree"/><Transform><Translate x="1"/></Transform></E></Preset></R>
+<R name="tall.xml"><Preset><E><Model variants="shed"/></E></Preset></R></RoofPresets>
+<Preset width="2" height="3">
+ <E name="h"><Model variants="house shed @green"/><Transform><Translate x="5" y="0" z="-5"/><Rotate y="0 90 180 270"/></Transform></E>
+ <E depend="h"><Transform><Translate x="-5"/></Transform></E>
+ <E inverse-depend="h" probability="0.25"><Model variants="car"/></E>
+ <E probability="0.75"><Model variants="@green  @trees "/></E>
+</Preset></Fuzz>""")
+write('preset_placement', 'cycles', b"""<Fuzz roof="1">
+<VariantsList><L id="a" value="@a @a"/><L id="b" value="@c x"/><L id="c" value="@b"/><L id="" value="@"/></VariantsList>
+<Roofs><R building="house" variants="self"/></Roofs>
+<RoofPresets><R name="self.xml"><Preset><E><Model variants="house house"/></E><E><Model variants="house"/></E></Preset></R></RoofPresets>
+<Preset><E><Model variants="@a @b @c @ @@"/></E><E name="x" depend="x"/><E><Model variants="house"/></E></Preset></Fuzz>""")
+write('preset_placement', 'odd_models', b"""<Fuzz><Preset><E><Model variants="odd nomesh unknown abcdefghijklmnopq"/></E>
+<E><Model variants=""/><Transform><Rotate y="nan inf -1e39"/><Translate x="1e39" y="-nan"/></Transform></E></Preset></Fuzz>""")

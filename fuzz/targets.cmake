@@ -3,19 +3,19 @@
 # every kept crash through the same target functions).
 # A target whose libraries are not part of this build is skipped.
 set(TOWN_FUZZ_TARGETS
-  request_frames
   server_requests
   viewer_replies
   obj_parser
   mesh_half_extents
-  settings_reader)
+  settings_reader
+  preset_placement)
 
-set(TOWN_FUZZ_LIBS_request_frames common)
 set(TOWN_FUZZ_LIBS_server_requests server_net)
 set(TOWN_FUZZ_LIBS_viewer_replies viewer_net)
 set(TOWN_FUZZ_LIBS_obj_parser viewer_logic)
 set(TOWN_FUZZ_LIBS_mesh_half_extents town)
 set(TOWN_FUZZ_LIBS_settings_reader server_settings)
+set(TOWN_FUZZ_LIBS_preset_placement town)
 
 set(TOWN_FUZZ_DIR ${CMAKE_CURRENT_LIST_DIR})
 

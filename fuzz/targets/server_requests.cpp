@@ -9,24 +9,11 @@
 #include "message_framing.h"
 #include "request_handler.h"
 #include "scene.h"
+#include "../small_town.h"
 
 namespace {
 
 constexpr size_t kMaxReply = size_t{1} << 20;
-const object::HalfExtents kHouse{5, 4, 5};
-const object::HalfExtents kRoad{5.2f, 0.1f, 5.2f};
-
-object::SceneObject At(uint32_t id, float x, float z, const object::HalfExtents* half) {
-    object::SceneObject o;
-    o.id = id;
-    o.aabbHalf = half;
-    o.transform[12] = x;
-    o.transform[13] = (*half)[1];
-    o.transform[14] = z;
-    o.type = static_cast<uint8_t>(id % 8);
-    o.modelName = {'h', 'o', 'u', 's', 'e'};
-    return o;
-}
 
 std::unique_ptr<net::RequestHandler> handler;
 
@@ -34,15 +21,8 @@ std::unique_ptr<net::RequestHandler> handler;
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     static object::ServerScene demo(1, 1);
-    demo.AddNode({0, 0, 0}, {1000, 1000, 1000});
-    demo.AddObject(At(0, 0, 0, &kHouse));
-    demo.AddObject(At(1, 10, -3, &kRoad));
     static object::ServerScene town(12, 12);
-    town.AddNodeGrid(12, 12, 50);
-    uint32_t id = 2;
-    for (int row = 0; row < 12; ++row)
-        for (int col = 0; col < 12; ++col)
-            town.AddObject(At(id++, (col - 6) * 10.4986f, (row - 6) * 10.4986f, (row + col) % 3 ? &kRoad : &kHouse));
+    small_town::Build(demo, town);
     handler = std::make_unique<net::RequestHandler>(demo, town, 100);
     return 0;
 }

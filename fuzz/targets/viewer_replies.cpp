@@ -1,6 +1,7 @@
-// vexo_9's reply readers over a real loopback connection: the input is all a
-// "server" ever sends, then it stops sending. The first byte chooses which
-// request the viewer keeps making (greeting, nodes, node objects).
+// The viewers' reply readers over a real loopback connection: the input is
+// all a "server" ever sends, then it stops sending. The first byte chooses
+// which request the viewer keeps making: greeting, nodes, node objects
+// (vexo_9), area (vexo_08), whole scene (vexo_06).
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -43,7 +44,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
-    const uint8_t choice = data[0] % 3;
+    const uint8_t choice = data[0] % 5;
     ++data, --size;
 
     ServerLink link;
@@ -69,7 +70,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const auto nodes = link.RequestNodes(1, 2, 3, 600);
             if (nodes.size() * wire::NodeRecord::kSize > size) std::abort();
         } else {
-            const auto objects = link.RequestNodeObjects({1, 2, 3});
+            const auto objects = choice == 2   ? link.RequestNodeObjects({1, 2, 3})
+                                 : choice == 3 ? link.RequestArea(1, 2, 3, 600)
+                                               : link.RequestWholeScene();
             if (objects.size() * wire::ObjectRecord::kSize > size) std::abort();
         }
     }
