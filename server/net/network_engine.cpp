@@ -41,7 +41,10 @@ bool OutOfDescriptors(int err) { return err == EMFILE || err == ENFILE || err ==
 }  // namespace
 
 NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
-    : options_(std::move(options)), handler_(std::move(handler)), nextConnectionId_(kFirstConnectionId) {}
+    : options_(std::move(options)), handler_(std::move(handler)), nextConnectionId_(kFirstConnectionId) {
+    // Made here so that Stop may run on any thread at any time (a signal).
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 NetworkEngine::~NetworkEngine() {
     for (auto& [id, c] : connections_) close(c->fd);
@@ -70,7 +73,6 @@ bool NetworkEngine::Listen() {
         return false;
     }
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epollFd_ < 0 || wakeFd_ < 0) {
         ReportSocketError("error while creating the event queue");
         close(fd);

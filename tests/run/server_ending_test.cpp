@@ -183,4 +183,20 @@ TEST(ServerEnding, EndsAtOnceWithCodeZeroAndShowsTheCursorItHid) {
     }
 }
 
+TEST(ServerEnding, EndsAtOnceWhileTheTownIsBuilt) {
+    TempFolder folder;
+    // A large field of the real content keeps the build busy for seconds.
+    std::filesystem::create_directory_symlink(TOWN_RUNTIME_DIR "/resources", folder.path() / "resources");
+    folder.Write("server_settings.xml",
+                 "<Settings><Net><Port value=\"" + std::to_string(testing_support::FreeLoopbackPort()) +
+                     "\"/></Net><Voln><Size width=\"500\" height=\"500\"/><Seed value=\"7\"/></Voln></Settings>");
+    Server server(folder.path(), false);
+    ASSERT_TRUE(server.ReadUntil("Version:        0.6.7\n\n", 20s)) << server.output();
+    ASSERT_EQ(kill(server.pid(), SIGTERM), 0);
+    const std::optional<int> status = server.WaitStatus(1s);
+    ASSERT_TRUE(status.has_value()) << "still building a second after the signal";
+    ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+    EXPECT_EQ(WEXITSTATUS(*status), 0);
+}
+
 }  // namespace
