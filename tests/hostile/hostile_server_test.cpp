@@ -159,7 +159,8 @@ TEST(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
           "v 0 0 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/2/2 99/1/1\nf -1/-1/-1 1/1/1 1/1/1\nf 0/0/0 1/1/1 1/1/1\n"
           "f 4294967297/1/1 1/1/1 1/1/1\nf 1/1 1//1 1\n" + std::string(1000, 'x') + "\nf 1/1/1 1/1/1 1/1/1\n");
     Write(folder.Path() / "TEXTURES/text.png", "this is not an image\n");
-    Write(folder.Path() / "TEXTURES/half.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0", 26));
+    static const char kHalfPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0";
+    Write(folder.Path() / "TEXTURES/half.png", std::string(kHalfPng, sizeof kHalfPng - 1));
     Bytes records;
     const char* models[] = {"noid", "badmesh", "badtex", "halfpng", "nomesh", "nopath", "unknown", ""};
     for (int i = 0; i < 8; ++i) {
