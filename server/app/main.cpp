@@ -1,12 +1,15 @@
 #include <cstdio>
 
+#include "ending_signals.h"
 #include "logger.h"
-#include "message_codec.h"
+#include "serve_town.h"
 #include "settings_reader.h"
 #include "socket_util.h"
 #include "town_build.h"
 
 int main() {
+    // Before any thread exists, so that every thread inherits the mask.
+    net::StartEndingSignals();
     // A log written to a file or a pipe shows each line when it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -14,9 +17,7 @@ int main() {
         Logger::Instance().Write('W', "VolnGenerator", "the field size is limited to 4096");
 
     town::BuildTown();
-
     StartWinSock();
-    // The server echoes the counter it last received instead of stepping it.
-    wire::MessageCodec::Instance().SetAutoIncrement(false);
-    return 0;
+    // Returns when the listening socket cannot be set up, or on SIGINT or SIGTERM.
+    return net::ServeTown(town::DemoScene(), town::Town());
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 
 #include "server_settings.h"
 
@@ -21,31 +22,67 @@ bool Overlaps(const SceneNode& n, const std::array<float, 16>& t, const HalfExte
            std::fabs(n.CentreZ() - t[14]) <= n.aabbHalf[2] + h[2];
 }
 
-void InsertSorted(std::vector<uint32_t>& ids, uint32_t id) {
-    if (ids.empty() || ids.back() < id) {
-        ids.push_back(id);
-        return;
+// Enters the id with its ground point; an id already there only moves.
+bool InsertSorted(SceneNode& n, uint32_t id, const std::array<float, 2>& ground) {
+    if (n.ids.empty() || n.ids.back() < id) {
+        n.ids.push_back(id);
+        n.ground.push_back(ground);
+        return true;
     }
-    auto it = std::lower_bound(ids.begin(), ids.end(), id);
-    if (it == ids.end() || *it != id) ids.insert(it, id);
+    auto it = std::lower_bound(n.ids.begin(), n.ids.end(), id);
+    const ptrdiff_t at = it - n.ids.begin();
+    if (it != n.ids.end() && *it == id) {
+        n.ground[size_t(at)] = ground;
+        return false;
+    }
+    n.ids.insert(it, id);
+    n.ground.insert(n.ground.begin() + at, ground);
+    return true;
+}
+
+double GroundDistance(const std::array<float, 2>& g, float x, float y, float z) {
+    const double dx = double(g[0]) - x, dy = 0.0 - y, dz = double(g[1]) - z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+void Widen(SceneNode& n, const std::array<float, 2>& g) {
+    const double dx = double(g[0]) - n.CentreX(), dy = 0.0 - n.CentreY(), dz = double(g[1]) - n.CentreZ();
+    n.reach = std::max(n.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
 }
 
 enum class Cover { None, Whole, Part };
 
-Cover Classify(const SceneNode& n, float x, float y, float z, double radius) {
+struct NodeCover {
+    Cover cover;
+    // No object of the node is nearer the query point than this.
+    double nearest;
+};
+
+NodeCover Classify(const SceneNode& n, float x, float y, float z, double radius) {
     const double dx = double(n.CentreX()) - x, dy = double(n.CentreY()) - y, dz = double(n.CentreZ()) - z;
     const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
     const double slack = Slack(d, n.reach, radius);
-    if (d > n.reach + radius + slack) return Cover::None;
-    if (radius >= d + n.reach + slack) return Cover::Whole;
-    return Cover::Part;
+    const double nearest = d - n.reach - slack;
+    if (d > n.reach + radius + slack) return {Cover::None, nearest};
+    if (radius >= d + n.reach + slack) return {Cover::Whole, nearest};
+    return {Cover::Part, nearest};
+}
+
+using Found = detail::FoundObject;
+
+// The cap's order: nearest first, equal distances by id.
+bool Nearer(const Found& a, const Found& b) {
+    return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
+}
+
+void SortById(std::vector<Found>& found) {
+    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.object->id < b.object->id; });
 }
 
 }  // namespace
 
 double QueryDistance(const SceneObject& o, float x, float y, float z) {
-    const double dx = double(o.transform[12]) - x, dy = 0.0 - y, dz = double(o.transform[14]) - z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
+    return GroundDistance({o.transform[12], o.transform[14]}, x, y, z);
 }
 
 uint32_t Scene::AddNode(const std::array<float, 3>& centre, const HalfExtents& half) {
@@ -98,39 +135,63 @@ void Scene::GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& 
     last = int32_t(std::min(b, double(n - 1)));
 }
 
-void Scene::Enter(uint32_t nodeIndex, const SceneObject& o, const HalfExtents& h) {
-    SceneNode& n = nodes_[nodeIndex];
-    if (!Overlaps(n, o.transform, h)) return;
-    InsertSorted(n.ids, o.id);
-    const double dx = double(o.transform[12]) - n.CentreX(), dy = 0.0 - n.CentreY(),
-                 dz = double(o.transform[14]) - n.CentreZ();
-    n.reach = std::max(n.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
-    if (grid_ && nodeIndex >= grid_->first) grid_->reachMax = std::max(grid_->reachMax, n.reach);
+void Scene::WidenGridReach(uint32_t nodeIndex) {
+    if (grid_ && nodeIndex >= grid_->first && nodeIndex - grid_->first < uint64_t(grid_->nx) * uint64_t(grid_->nz))
+        grid_->reachMax = std::max(grid_->reachMax, nodes_[nodeIndex].reach);
 }
 
-void Scene::AddObject(const SceneObject& obj) {
-    auto it = std::lower_bound(objects_.begin(), objects_.end(), obj.id,
-                               [](const SceneObject& a, uint32_t id) { return a.id < id; });
-    if (it != objects_.end() && it->id == obj.id) {
-        *it = obj;
-    } else {
-        const bool atEnd = it == objects_.end();
-        if (!(objects_.empty() || (atEnd && obj.id == objects_.back().id + 1))) denseIds_ = false;
-        objects_.insert(it, obj);
-    }
+void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
+    const SceneObject& o = objects_[objectIndex];
+    const HalfExtents& h = o.aabbHalf ? *o.aabbHalf : kNoExtent;
+    SceneNode& n = nodes_[nodeIndex];
+    if (!Overlaps(n, o.transform, h)) return;
+    const std::array<float, 2> ground{o.transform[12], o.transform[14]};
+    if (InsertSorted(n, o.id, ground) && nodeCounts_[objectIndex] < 2) ++nodeCounts_[objectIndex];
+    Widen(n, ground);
+    WidenGridReach(nodeIndex);
+}
 
-    const HalfExtents& h = obj.aabbHalf ? *obj.aabbHalf : kNoExtent;
-    for (uint32_t index : looseNodes_) Enter(index, obj, h);
+template <typename Visit>
+void Scene::ForNodesHolding(const SceneObject& o, Visit&& visit) {
+    for (uint32_t index : looseNodes_) visit(nodes_[index], index);
     if (!grid_) return;
-    const float* t = obj.transform.data();
+    const float* t = o.transform.data();
     if (std::isnan(t[12]) || std::isnan(t[14])) return;  // overlaps nothing
+    const HalfExtents& h = o.aabbHalf ? *o.aabbHalf : kNoExtent;
     const double kx = grid_->s / 2.0 + h[0], kz = grid_->s / 2.0 + h[2];
     int32_t j0, j1, i0, i1;
     GridRange(double(t[12]) - kx, double(t[12]) + kx, grid_->nx, j0, j1);
     GridRange(double(t[14]) - kz, double(t[14]) + kz, grid_->nz, i0, i1);
     for (int32_t i = i0; i <= i1; ++i)
-        for (int32_t j = j0; j <= j1; ++j)
-            Enter(grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j), obj, h);
+        for (int32_t j = j0; j <= j1; ++j) {
+            const uint32_t index = grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j);
+            visit(nodes_[index], index);
+        }
+}
+
+void Scene::AddObject(const SceneObject& obj) {
+    auto it = std::lower_bound(objects_.begin(), objects_.end(), obj.id,
+                               [](const SceneObject& a, uint32_t id) { return a.id < id; });
+    const size_t at = size_t(it - objects_.begin());
+    if (it != objects_.end() && it->id == obj.id) {
+        // The nodes that hold the old object keep its id: they now point at the
+        // new position, and their reach must cover it.
+        const std::array<float, 2> ground{obj.transform[12], obj.transform[14]};
+        ForNodesHolding(*it, [&](SceneNode& n, uint32_t index) {
+            auto held = std::lower_bound(n.ids.begin(), n.ids.end(), obj.id);
+            if (held == n.ids.end() || *held != obj.id) return;
+            n.ground[size_t(held - n.ids.begin())] = ground;
+            Widen(n, ground);
+            WidenGridReach(index);
+        });
+        *it = obj;
+    } else {
+        const bool atEnd = it == objects_.end();
+        if (!(objects_.empty() || (atEnd && obj.id == objects_.back().id + 1))) denseIds_ = false;
+        objects_.insert(it, obj);
+        nodeCounts_.insert(nodeCounts_.begin() + ptrdiff_t(at), 0);
+    }
+    ForNodesHolding(objects_[at], [&](SceneNode&, uint32_t index) { Enter(index, at); });
 }
 
 const SceneObject* Scene::FindObject(uint32_t id) const {
@@ -148,8 +209,8 @@ template <typename Visit>
 void Scene::ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const {
     for (uint32_t index : looseNodes_) {
         if (nodes_[index].ids.empty()) continue;
-        Cover c = Classify(nodes_[index], x, y, z, radius);
-        if (c != Cover::None) visit(index, c == Cover::Whole);
+        const NodeCover c = Classify(nodes_[index], x, y, z, radius);
+        if (c.cover != Cover::None) visit(index, c.cover == Cover::Whole, c.nearest);
     }
     if (!grid_) return;
     // A node farther along x or z than radius + the largest reach is skipped anyway.
@@ -162,8 +223,8 @@ void Scene::ForNodesNear(float x, float y, float z, float radius, Visit&& visit)
             const uint32_t index = grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j);
             const SceneNode& n = nodes_[index];
             if (n.ids.empty()) continue;
-            Cover c = Classify(n, x, y, z, radius);
-            if (c != Cover::None) visit(index, c == Cover::Whole);
+            const NodeCover c = Classify(n, x, y, z, radius);
+            if (c.cover != Cover::None) visit(index, c.cover == Cover::Whole, c.nearest);
         }
 }
 
@@ -173,49 +234,102 @@ std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float
 
 std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius,
                                                          int32_t limit) const {
-    std::vector<const SceneObject*> out;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return out;
-
-    std::vector<uint32_t> candidates;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole) {
-        const SceneNode& n = nodes_[index];
-        if (whole) {
-            candidates.insert(candidates.end(), n.ids.begin(), n.ids.end());
-            return;
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return {};
+    const size_t cap = size_t(std::max(limit, 0));
+    std::vector<Found> kept;
+    if (cap <= kNearestFirstCap) {
+        kept = NearestAround(x, y, z, radius, cap);
+    } else {
+        kept = AllAround(x, y, z, radius);
+        if (kept.size() > cap) {
+            std::partial_sort(kept.begin(), kept.begin() + cap, kept.end(), Nearer);
+            kept.resize(cap);
+        } else {
+            SortById(kept);
         }
-        for (uint32_t id : n.ids) {
-            const SceneObject* o = FindObject(id);
-            if (o && QueryDistance(*o, x, y, z) <= radius) candidates.push_back(id);
+    }
+    std::vector<const SceneObject*> out;
+    out.reserve(kept.size());
+    for (const Found& f : kept) out.push_back(f.object);
+    return out;
+}
+
+// Every object within radius, each once. Objects held by one node need no
+// de-duplication; the few held by several are sorted out by id.
+std::vector<Found> Scene::AllAround(float x, float y, float z, float radius) const {
+    std::vector<Found> found;
+    std::vector<const SceneObject*> shared;
+    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole, double) {
+        const SceneNode& n = nodes_[index];
+        for (size_t k = 0; k < n.ids.size(); ++k) {
+            const double d = GroundDistance(n.ground[k], x, y, z);
+            if (!whole && !(d <= radius)) continue;
+            const SceneObject* o = FindObject(n.ids[k]);
+            if (!o) continue;
+            if (InSeveralNodes(*o)) shared.push_back(o);
+            else found.push_back({d, o});
         }
     });
-    std::sort(candidates.begin(), candidates.end());
-    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::sort(shared.begin(), shared.end());
+    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
+    for (const SceneObject* o : shared) found.push_back({QueryDistance(*o, x, y, z), o});
+    return found;
+}
 
-    struct Found {
-        double distance;
-        const SceneObject* object;
+// The cap nearest objects within radius, or all of them when there are no more
+// than cap: nodes are taken nearest first, and once more than cap objects are
+// known, a node whose nearest possible object is beyond the cap-th found one
+// ends the search.
+std::vector<Found> Scene::NearestAround(float x, float y, float z, float radius, size_t cap) const {
+    struct Near {
+        double nearest;
+        uint32_t index;
+        bool whole;
     };
-    std::vector<Found> found;
-    found.reserve(candidates.size());
-    for (uint32_t id : candidates)
-        if (const SceneObject* o = FindObject(id)) found.push_back({QueryDistance(*o, x, y, z), o});
+    std::vector<Near> order;
+    ForNodesNear(x, y, z, radius,
+                 [&](uint32_t index, bool whole, double nearest) { order.push_back({nearest, index, whole}); });
+    std::sort(order.begin(), order.end(), [](const Near& a, const Near& b) {
+        return a.nearest < b.nearest || (a.nearest == b.nearest && a.index < b.index);
+    });
 
-    const size_t cap = size_t(std::max(limit, 0));
-    if (found.size() > cap) {
-        std::partial_sort(found.begin(), found.begin() + cap, found.end(), [](const Found& a, const Found& b) {
-            return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
-        });
-        found.resize(cap);
+    std::vector<Found> heap;  // the cap nearest so far; the farthest on top
+    heap.reserve(cap + 1);
+    std::unordered_set<const SceneObject*> seenShared;
+    size_t distinct = 0;
+    for (const Near& n : order) {
+        if (distinct > cap && (heap.empty() || n.nearest > heap.front().distance)) break;
+        const SceneNode& node = nodes_[n.index];
+        for (size_t k = 0; k < node.ids.size(); ++k) {
+            const double d = GroundDistance(node.ground[k], x, y, z);
+            if (!n.whole && !(d <= radius)) continue;
+            const SceneObject* o = FindObject(node.ids[k]);
+            if (!o) continue;
+            if (InSeveralNodes(*o) && !seenShared.insert(o).second) continue;
+            ++distinct;
+            const Found f{d, o};
+            if (heap.size() < cap) {
+                heap.push_back(f);
+                std::push_heap(heap.begin(), heap.end(), Nearer);
+            } else if (cap > 0 && Nearer(f, heap.front())) {
+                std::pop_heap(heap.begin(), heap.end(), Nearer);
+                heap.back() = f;
+                std::push_heap(heap.begin(), heap.end(), Nearer);
+            }
+        }
     }
-    out.reserve(found.size());
-    for (const Found& f : found) out.push_back(f.object);
-    return out;
+    if (distinct > cap) {
+        std::sort_heap(heap.begin(), heap.end(), Nearer);
+    } else {
+        SortById(heap);
+    }
+    return heap;
 }
 
 std::vector<uint32_t> Scene::FindNodesAround(float x, float y, float z, float radius) const {
     std::vector<uint32_t> out;
     if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return out;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool) { out.push_back(index); });
+    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool, double) { out.push_back(index); });
     std::sort(out.begin(), out.end());
     return out;
 }

@@ -27,6 +27,9 @@ using CrossingMap = std::unordered_map<std::pair<int32_t, int32_t>, Crossing, Ce
 // An axis-aligned box of the world and the objects whose boxes overlap it.
 struct SceneNode {
     std::vector<uint32_t> ids;  // ascending, no repeats
+    // Ground point (x, z) of each object of ids, in the same order: the area
+    // query measures distances without touching the objects.
+    std::vector<std::array<float, 2>> ground;
     HalfExtents aabbHalf{};
     std::array<float, 16> transform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Largest distance from the centre to the ground point (x, 0, z) of an object
@@ -37,6 +40,13 @@ struct SceneNode {
     float CentreY() const { return transform[13]; }
     float CentreZ() const { return transform[14]; }
 };
+
+namespace detail {
+struct FoundObject {
+    double distance;
+    const SceneObject* object;
+};
+}  // namespace detail
 
 // Distance used by the area query: from the query point to the object's ground
 // point (the object's height counts as 0, so the query's y counts in full).
@@ -83,12 +93,25 @@ private:
         float s = 0;
         double reachMax = 0;
     };
+    // Caps up to this many are answered nearest node first, stopping early.
+    static constexpr size_t kNearestFirstCap = 4096;
+
+    // visit(node index, wholly inside the sphere, nearest possible distance).
     template <typename Visit>
     void ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const;
-    void Enter(uint32_t nodeIndex, const SceneObject& o, const HalfExtents& h);
+    std::vector<detail::FoundObject> AllAround(float x, float y, float z, float radius) const;
+    std::vector<detail::FoundObject> NearestAround(float x, float y, float z, float radius, size_t cap) const;
+    bool InSeveralNodes(const SceneObject& o) const { return nodeCounts_[size_t(&o - objects_.data())] > 1; }
+    void Enter(uint32_t nodeIndex, size_t objectIndex);
+    // The query's search span covers the largest reach of a grid node.
+    void WidenGridReach(uint32_t nodeIndex);
+    // visit(node, index) for every node the object's box can overlap.
+    template <typename Visit>
+    void ForNodesHolding(const SceneObject& o, Visit&& visit);
     void GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const;
 
     std::vector<SceneObject> objects_;  // ascending by id
+    std::vector<uint8_t> nodeCounts_;   // per object: nodes holding it, up to 2
     bool denseIds_ = true;              // objects_[i].id == objects_[0].id + i
     std::vector<SceneNode> nodes_;
     std::optional<Grid> grid_;

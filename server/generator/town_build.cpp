@@ -1,6 +1,7 @@
 #include "town_build.h"
 
 #include <array>
+#include <charconv>
 #include <cstdio>
 #include <ctime>
 #include <string>
@@ -69,17 +70,45 @@ std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeS
 }
 
 void PrintTownWarnings(const object::ServerScene& town) {
+    // Large towns warn about millions of positions: the lines are put together
+    // with to_chars, which writes "%f" digits without printf's cost.
+    std::string line;
+    auto number = [&line](const char* label, float v) {
+        char digits[64];
+        const auto end = std::to_chars(digits, digits + sizeof digits, double(v), std::chars_format::fixed, 6).ptr;
+        line += label;
+        line.append(digits, end);
+        line += ';';
+    };
+    auto emit = [&line] {
+        line += '\n';
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    };
     wire::ObjectRecord r;
     for (const object::SceneObject& obj : town.GetAllObjects()) {
         object::Describe(obj, r);
         const auto& h = r.halfExtents;
         const auto& p = r.position;
-        if (h[0] > 30 || h[1] > 30 || h[2] > 30)
-            PrintLine("[WARNING] model_name=%.16s; aabbHalfX=%f; aabbHalfY=%f; aabbHalfZ=%f;\n", r.modelName.data(),
-                      double(h[0]), double(h[1]), double(h[2]));
-        if (p[0] > 1000 || p[1] > 1000 || p[2] > 1000)
-            PrintLine("[WARNING] model_name=%.16s; x=%f; y=%f; z=%f;\n", r.modelName.data(), double(p[0]),
-                      double(p[1]), double(p[2]));
+        const std::string_view name = r.ModelName();
+        if (h[0] > 30 || h[1] > 30 || h[2] > 30) {
+            line = "[WARNING] model_name=";
+            line += name;
+            line += ';';
+            number(" aabbHalfX=", h[0]);
+            number(" aabbHalfY=", h[1]);
+            number(" aabbHalfZ=", h[2]);
+            emit();
+        }
+        if (p[0] > 1000 || p[1] > 1000 || p[2] > 1000) {
+            line = "[WARNING] model_name=";
+            line += name;
+            line += ';';
+            number(" x=", p[0]);
+            number(" y=", p[1]);
+            number(" z=", p[2]);
+            emit();
+        }
     }
 }
 

@@ -5,7 +5,7 @@
 #include "message_codec.h"
 #include "message_framing.h"
 #include "payloads.h"
-#include "turn.h"
+#include "describe.h"
 
 namespace net {
 
@@ -48,12 +48,7 @@ QueryResult ObjectList(uint8_t type, const Objects& objects, size_t maxReplyByte
 
 wire::ObjectRecord RecordOf(const object::SceneObject& o) {
     wire::ObjectRecord r;
-    r.id = o.id;
-    r.type = o.type;
-    r.position = {o.transform[12], o.transform[13], o.transform[14]};
-    r.turn = object::TurnDegrees(o.transform);
-    r.modelName = o.modelName;
-    if (o.aabbHalf) r.halfExtents = *o.aabbHalf;
+    object::Describe(o, r);
     return r;
 }
 

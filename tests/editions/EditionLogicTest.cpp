@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "editions/CountedUniformBlocks.h"
 #include "editions/EditionModes.h"
 #include "editions/EditionTitles.h"
 #include "editions/ObjectMap.h"
@@ -120,67 +119,6 @@ TEST(Wheel06, StepsAndLimits)
     EXPECT_LT(away.distance, 400.0f);
     ApplyWheel(away, -1, kWheelZoom06);
     EXPECT_EQ(away.distance, 400.0f);
-}
-
-// Counts what the blocks ask of the graphics side.
-struct FakeUploader final : UniformUploader {
-    unsigned CreateSceneBuffer(CCamera&, const CLight&) override { return ++names; }
-    void RefillSceneBuffer(unsigned, CCamera&, const CLight&) override { ++sceneRefills; }
-    unsigned CreateBuffer() override { return ++names; }
-    void Fill(unsigned, const CSceneObject&) override { ++objectFills; }
-    unsigned names = 0;
-    int sceneRefills = 0;
-    int objectFills = 0;
-};
-
-struct UboCount : ::testing::Test {
-    void SetUp() override
-    {
-        camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, kFarPlane06);
-        for (std::int32_t id : {4, 5, 6}) {
-            objects[id].id = id;
-            objects[id].modelMatrix = Mat4::Translation({float(id), 0.0f, 0.0f});
-        }
-        blocks.Init(uploader);
-    }
-    // What vexo_06's display does with the blocks.
-    void Frame()
-    {
-        blocks.SyncCamera(camera, uploader);
-        blocks.SyncLight(kLight06, uploader);
-        for (const auto& [id, object] : objects)
-            blocks.PrepareObject(object, uploader);
-    }
-    CCamera camera;
-    ObjectMap objects;
-    FakeUploader uploader;
-    CountedUniformBlocks blocks{kLight06};
-};
-
-TEST_F(UboCount, OneBeforeTheFirstFrameThenObjectsPlusOnePerCameraMove)
-{
-    EXPECT_EQ(blocks.UploadCount(), 1);
-    Frame();
-    EXPECT_EQ(blocks.UploadCount(), 1 + 1 + 3);
-    Frame();
-    Frame();
-    EXPECT_EQ(blocks.UploadCount(), 5) << "constant while the camera rests";
-    camera.yaw += 1.0f;
-    Frame();
-    EXPECT_EQ(blocks.UploadCount(), 5 + int(blocks.CachedObjects()) + 1);
-    EXPECT_EQ(uploader.sceneRefills + 1 + uploader.objectFills, blocks.UploadCount());
-}
-
-TEST_F(UboCount, AMovedObjectIsRefilledOnceAndANewOneCreatedOnce)
-{
-    Frame();
-    const int before = blocks.UploadCount();
-    objects[5].modelMatrix = Mat4::Translation({50.0f, 0.0f, 0.0f});
-    objects[7].id = 7;
-    Frame();
-    EXPECT_EQ(blocks.UploadCount(), before + 2);
-    Frame();
-    EXPECT_EQ(blocks.UploadCount(), before + 2);
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ TEST(SceneObjects, KeptInAscendingIdOrderAndReplacedBySameId) {
     EXPECT_EQ(scene.nodes()[0].ids, (std::vector<uint32_t>{2, 3, 5, 9}));
 }
 
+TEST(SceneObjects, ReplacedObjectIsFoundWhereItNowStands) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(4, 4, 50.0f);  // 3 x 3 nodes, centres at -50, 0, 50
+    const object::HalfExtents wide{30, 1, 30};
+    town.AddObject(MakeObject(1, -50, 0, -50, &kSmall));
+    town.AddObject(MakeObject(1, 40, 0, 40, &wide));  // same id, elsewhere
+    // The first node keeps the id although the object now stands 127 away from it.
+    EXPECT_EQ(town.nodes()[0].ids, std::vector<uint32_t>{1});
+    for (float r : {1.0f, 20.0f, 80.0f}) {
+        EXPECT_EQ(Ids(town.FindObjectsAround(40, 0, 40, r, kNoCap)), std::vector<uint32_t>{1}) << r;
+        EXPECT_EQ(Ids(town.FindObjectsAround(-50, 0, -50, r, kNoCap)), BruteForce(town, -50, 0, -50, r, kNoCap));
+    }
+}
+
 TEST(SceneQuery, BelowTheCapAnswersInIdOrder) {
     ServerScene scene(1, 1);
     scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
@@ -161,12 +175,12 @@ TEST(SceneQuery, MatchesTheDefinitionOnRandomTowns) {
         ServerScene scene(40, 40);
         scene.AddNodeGrid(40 + town * 10, 30, 50.0f);
         if (town == 3) scene.AddNode({100, 0, -80}, {70, 1000, 70});
-        for (uint32_t id = 0; id < 3000; ++id)
+        for (uint32_t id = 0; id < 3000u + 1500u * uint32_t(town); ++id)
             scene.AddObject(MakeObject(id, uniform(-600, 600), 0, uniform(-700, 700), &kinds[rnd.Next() % 4]));
-        for (int q = 0; q < 60; ++q) {
+        for (int q = 0; q < 40; ++q) {
             const float x = uniform(-800, 800), y = q % 3 == 0 ? uniform(0, 150) : 0, z = uniform(-800, 800);
             const float r = q % 5 == 0 ? uniform(0, 5) : uniform(0, 700);
-            for (int32_t limit : {100, kNoCap}) {
+            for (int32_t limit : {0, 1, 100, 2000, 5000, kNoCap}) {
                 EXPECT_EQ(Ids(scene.FindObjectsAround(x, y, z, r, limit)), BruteForce(scene, x, y, z, r, limit))
                     << "town " << town << " query " << q << " at " << x << "," << y << "," << z << " r " << r;
             }

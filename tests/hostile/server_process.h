@@ -4,6 +4,7 @@
 #include <fstream>
 #include <string>
 
+#include "../support/child_process.h"
 #include "../support/process_stats.h"
 #include "child_program.h"
 #include "wire_client.h"
@@ -21,7 +22,7 @@ public:
     };
 
     explicit ServerProcess(Options options)
-        : port_(FreeLoopbackPort()),
+        : port_(testing_support::FreeLoopbackPort()),
           program_({TOWN_HOSTILE_SERVER, std::to_string(port_), std::to_string(options.pingMin),
                     std::to_string(options.pingMax)},
                    std::filesystem::temp_directory_path(), options.descriptorLimit) {

@@ -296,5 +296,6 @@ int main(int argc, char** argv)
     const int result = RUN_ALL_TESTS();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(runtimeFolder);
-    return result;
+    // The driver keeps its context's memory to the end; leave as the viewer does.
+    EndProcess(result);
 }

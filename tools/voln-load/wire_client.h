@@ -37,6 +37,3 @@ private:
 
     int fd_ = -1;
 };
-
-// A free loopback port: bound to port 0, read, closed.
-uint16_t FreeLoopbackPort();

@@ -15,10 +15,15 @@ void BindForSampling(GLenum unit, GLuint texture)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-void BindTarget(const CFrameBuffer& target)
+// One blur direction: source colour on unit 0 into the target's whole area.
+void BlurPass(CShaderProgram& program, const CFrameBuffer& target, GLuint source, const CScreenQuad& quad)
 {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
+    glUseProgram(program.program);
+    program.SetUniform("tex", 0);
+    BindForSampling(GL_TEXTURE0, source);
+    quad.Draw();
 }
 
 }  // namespace
@@ -38,19 +43,8 @@ void CRenderer::PostProcess()
 {
     glDisable(GL_DEPTH_TEST);
 
-    BindTarget(postFrameBuffers[1]);
-    CShaderProgram& horizontal = programs[HorizontalGaussianBlur];
-    glUseProgram(horizontal.program);
-    horizontal.SetUniform("tex", 0);
-    BindForSampling(GL_TEXTURE0, postFrameBuffers[0].colorTexture);
-    screenQuad.Draw();
-
-    BindTarget(postFrameBuffers[2]);
-    CShaderProgram& vertical = programs[VerticalGaussianBlur];
-    glUseProgram(vertical.program);
-    vertical.SetUniform("tex", 0);
-    BindForSampling(GL_TEXTURE0, postFrameBuffers[1].colorTexture);
-    screenQuad.Draw();
+    BlurPass(programs[HorizontalGaussianBlur], postFrameBuffers[1], postFrameBuffers[0].colorTexture, screenQuad);
+    BlurPass(programs[VerticalGaussianBlur], postFrameBuffers[2], postFrameBuffers[1].colorTexture, screenQuad);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);

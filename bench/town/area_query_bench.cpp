@@ -1,0 +1,215 @@
+// FindObjectsAround on generated towns against two other ways to answer the same
+// query: a literal walk over every node, and a bulk-loaded R-tree over the
+// objects' ground points. All three must give the same objects in the same
+// order; that is checked before anything is timed.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <map>
+#include <memory>
+#include <unistd.h>
+
+#include <boost/geometry.hpp>
+#include <boost/geometry/index/rtree.hpp>
+
+#include "synthetic_content.h"
+#include "town_build.h"
+
+namespace {
+
+namespace bg = boost::geometry;
+namespace bgi = boost::geometry::index;
+using Point = bg::model::point<float, 2, bg::cs::cartesian>;
+using Box = bg::model::box<Point>;
+using Entry = std::pair<Point, const object::SceneObject*>;
+using Objects = std::vector<const object::SceneObject*>;
+
+struct Found {
+    double distance;
+    const object::SceneObject* object;
+};
+
+// The answer's last step, shared by the literal walk and the R-tree: the cap
+// keeps the nearest (equal distances by id), otherwise ascending ids.
+Objects Finish(std::vector<Found>& found, int32_t limit) {
+    const size_t cap = size_t(std::max(limit, 0));
+    auto byId = [](const Found& a, const Found& b) { return a.object->id < b.object->id; };
+    if (found.size() > cap) {
+        std::partial_sort(found.begin(), found.begin() + cap, found.end(), [](const Found& a, const Found& b) {
+            return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
+        });
+        found.resize(cap);
+    } else {
+        std::sort(found.begin(), found.end(), byId);
+    }
+    Objects out;
+    out.reserve(found.size());
+    for (const Found& f : found) out.push_back(f.object);
+    return out;
+}
+
+// Every node in list order, with the node's reach; ids gathered into a set.
+Objects LiteralWalk(const object::Scene& s, float x, float y, float z, float radius, int32_t limit) {
+    std::vector<uint32_t> candidates;
+    for (const object::SceneNode& n : s.nodes()) {
+        const double dx = double(n.CentreX()) - x, dy = double(n.CentreY()) - y, dz = double(n.CentreZ()) - z;
+        const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
+        if (d > n.reach + radius) continue;
+        if (radius >= d + n.reach) {
+            candidates.insert(candidates.end(), n.ids.begin(), n.ids.end());
+            continue;
+        }
+        for (uint32_t id : n.ids)
+            if (object::QueryDistance(*s.FindObject(id), x, y, z) <= radius) candidates.push_back(id);
+    }
+    std::sort(candidates.begin(), candidates.end());
+    candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
+    std::vector<Found> found;
+    found.reserve(candidates.size());
+    for (uint32_t id : candidates) {
+        const object::SceneObject* o = s.FindObject(id);
+        found.push_back({object::QueryDistance(*o, x, y, z), o});
+    }
+    return Finish(found, limit);
+}
+
+struct TestTown {
+    std::filesystem::path content;
+    std::unique_ptr<town::ModelCatalogue> catalogue = std::make_unique<town::ModelCatalogue>();
+    town::GeneratorFiles files;
+    ServerSettings settings;
+    town::Random random;
+    std::unique_ptr<object::ServerScene> scene;
+    std::unique_ptr<bgi::rtree<Entry, bgi::quadratic<16>>> rtree;
+    std::vector<std::array<float, 3>> points;
+
+    TestTown(int size, const std::filesystem::path& root) {
+        settings.fieldWidth = settings.fieldHeight = size;
+        settings.seed = 1;
+        catalogue->Load(root);
+        files.LoadVariantLists(root);
+        files.LoadRoofs(root);
+        files.LoadAreaPresets(root);
+        files.LoadRoofPresets(root);
+        town::BuildContext ctx{*catalogue, files, settings, random};
+        scene = town::GenerateTown(ctx, 50.0f);
+
+        // Only objects that some node holds can be found.
+        std::vector<bool> held(scene->GetAllObjects().size());
+        const uint32_t first = scene->GetAllObjects().empty() ? 0 : scene->GetAllObjects()[0].id;
+        for (const object::SceneNode& n : scene->nodes())
+            for (uint32_t id : n.ids) held[id - first] = true;
+        std::vector<Entry> entries;
+        for (const object::SceneObject& o : scene->GetAllObjects())
+            if (held[o.id - first]) entries.push_back({Point(o.transform[12], o.transform[14]), &o});
+        rtree = std::make_unique<bgi::rtree<Entry, bgi::quadratic<16>>>(entries.begin(), entries.end());
+
+        const float half = float(size) * 5.2493f;
+        town::Random r;
+        r.Seed(7);
+        for (int i = 0; i < 1024; ++i)
+            points.push_back({(float(r.Next()) / 32767.0f * 2 - 1) * half, 0, (float(r.Next()) / 32767.0f * 2 - 1) * half});
+    }
+
+    Objects ByRtree(float x, float y, float z, float radius, int32_t limit) const {
+        std::vector<Found> found;
+        const double reach2 = double(radius) * radius - double(y) * y;
+        if (!(reach2 >= 0)) return {};
+        const float h = float(std::sqrt(reach2)) + 0.01f;
+        for (auto it = rtree->qbegin(bgi::intersects(Box(Point(x - h, z - h), Point(x + h, z + h))));
+             it != rtree->qend(); ++it) {
+            const double d = object::QueryDistance(*it->second, x, y, z);
+            if (d <= radius) found.push_back({d, it->second});
+        }
+        return Finish(found, limit);
+    }
+};
+
+std::filesystem::path ContentRoot() {
+    if (std::filesystem::exists(std::filesystem::path(TOWN_RUNTIME_DIR) / "resources" / "resources.xml"))
+        return TOWN_RUNTIME_DIR;
+    static const std::filesystem::path synthetic =
+        std::filesystem::temp_directory_path() / ("town-query-bench-" + std::to_string(getpid()));
+    town_bench::WriteSyntheticContent(synthetic);
+    return synthetic;
+}
+
+TestTown& TownOfSize(int size) {
+    static std::map<int, std::unique_ptr<TestTown>> towns;
+    auto& t = towns[size];
+    if (!t) t = std::make_unique<TestTown>(size, ContentRoot());
+    return *t;
+}
+
+enum class Way { Ours, Literal, Rtree };
+
+Objects Answer(const TestTown& t, Way way, const std::array<float, 3>& p, float radius, int32_t limit) {
+    switch (way) {
+        case Way::Ours: return t.scene->FindObjectsAround(p[0], p[1], p[2], radius, limit);
+        case Way::Literal: return LiteralWalk(*t.scene, p[0], p[1], p[2], radius, limit);
+        case Way::Rtree: return t.ByRtree(p[0], p[1], p[2], radius, limit);
+    }
+    return {};
+}
+
+void Query(benchmark::State& state, int size, Way way, float radius, int32_t limit) {
+    const TestTown& t = TownOfSize(size);
+    size_t i = 0, returned = 0;
+    for (auto _ : state) {
+        Objects found = Answer(t, way, t.points[i++ % t.points.size()], radius, limit);
+        returned += found.size();
+        benchmark::DoNotOptimize(found.data());
+    }
+    state.counters["objects_per_query"] = benchmark::Counter(double(returned) / double(state.iterations()));
+    state.counters["queries_per_s"] = benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+    state.counters["town_objects"] = double(t.scene->GetAllObjects().size());
+}
+
+// All three ways give the same answer, object for object and in order.
+bool SameAnswers(int size, float radius, int32_t limit) {
+    const TestTown& t = TownOfSize(size);
+    for (const auto& p : t.points) {
+        const Objects ours = Answer(t, Way::Ours, p, radius, limit);
+        if (ours != Answer(t, Way::Literal, p, radius, limit) || ours != Answer(t, Way::Rtree, p, radius, limit)) {
+            std::fprintf(stderr, "answers differ for %dx%d at (%f, %f) radius %f\n", size, size, p[0], p[2], radius);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    constexpr int32_t kUncapped = std::numeric_limits<int32_t>::max();
+    const struct {
+        const char* name;
+        float radius;
+        int32_t limit;
+    } settings[] = {{"R600_L100", 600, 100}, {"R100_uncapped", 100, kUncapped}};
+    const struct {
+        const char* name;
+        Way way;
+    } ways[] = {{"ours", Way::Ours}, {"literal", Way::Literal}, {"rtree", Way::Rtree}};
+    for (int size : {200, 1000}) {
+        for (const auto& s : settings) {
+            if (!SameAnswers(size, s.radius, s.limit)) return 1;
+            std::fprintf(stderr, "%dx%d %s: ours, literal and rtree agree on %zu queries\n", size, size, s.name,
+                         TownOfSize(size).points.size());
+            for (const auto& w : ways) {
+                const std::string name = std::string("FindObjectsAround/") + std::to_string(size) + "x" +
+                                         std::to_string(size) + "/" + s.name + "/" + w.name;
+                benchmark::RegisterBenchmark(name.c_str(), Query, size, w.way, s.radius, s.limit);
+            }
+        }
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

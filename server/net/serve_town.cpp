@@ -1,0 +1,56 @@
+#include "serve_town.h"
+
+#include <thread>
+
+#include "ending_signals.h"
+#include "message_codec.h"
+#include "network_engine.h"
+#include "random.h"
+#include "request_handler.h"
+#include "server_settings.h"
+
+namespace net {
+
+int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& town) {
+    // The server echoes the counter it last received instead of stepping it.
+    wire::MessageCodec::Instance().SetAutoIncrement(false);
+    const ServerSettings& settings = Settings();
+    // The clients table would be overwritten by accept and transfer lines.
+    const bool verboseNetErrors = !settings.showClients;
+
+    EngineOptions options;
+    options.listenAddress = settings.listenAddress;
+    options.pingMin = settings.pingMin;
+    options.pingMax = settings.pingMax;
+    options.verbose = verboseNetErrors;
+    // Only the network thread draws, continuing the sequence of the town build.
+    options.drawRandom = [] { return town::TownRandom().Next(); };
+
+    // Both live until the process ends: the detached threads use them to the last.
+    auto* handler = new RequestHandler(demoScene, town, settings.objectsLimit);
+    auto* engine = new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
+        return handler->HandleQuery(q, maxReplyBytes, reply);
+    });
+
+    // SIGINT and SIGTERM stop the loops; the threads are joined below.
+    OnEndingSignal([engine] { engine->Stop(); });
+    std::jthread table;
+    if (settings.showClients)
+        table = std::jthread([engine](std::stop_token stop) {
+            ClientsTableLoop([engine] { return engine->SnapshotClients(); }, stop);
+        });
+    std::thread replies([engine] { engine->ReplyLoop(); });
+    engine->RunNetworkLoop();
+
+    // Also when the listening socket failed and nothing was signalled.
+    engine->Stop();
+    replies.join();
+    if (table.joinable()) {
+        table.request_stop();
+        table.join();
+    }
+    FinishEndingSignals();
+    return 0;
+}
+
+}  // namespace net
