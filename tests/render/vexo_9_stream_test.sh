@@ -46,7 +46,7 @@ start_viewer() {  # log file, then options
   "$viewer" "$@" >"$log" 2>&1 &
   viewer_pid=$!
   pids+=("$viewer_pid")
-  window=$(timeout 60 xdotool search --sync --pid "$viewer_pid" --name '^vexo9: ' | head -n 1)
+  window=$(timeout 60 xdotool search --all --sync --pid "$viewer_pid" --name '^vexo9: ' | head -n 1)
   [ -n "$window" ] || fail "no window titled vexo9"
 }
 
