@@ -80,10 +80,11 @@ void PrintTo(const Edition& e, std::ostream* out) { *out << e.name; }
 const Edition kEditions[] = {{"vexo_9", TOWN_VEXO_9}, {"vexo_08", TOWN_VEXO_08}, {"vexo_06", TOWN_VEXO_06}};
 
 hostile::ChildProgram StartViewer(const Edition& edition, const RunFolder& folder, const FakeServer& server,
-                                  int frames) {
+                                  int frames, const hostile::VirtualDisplay& display) {
+    EXPECT_FALSE(display.Name().empty()) << "Xvfb did not start";
     return hostile::ChildProgram({edition.program, "--server", "127.0.0.1:" + std::to_string(server.Port()), "--frames",
                                   std::to_string(frames)},
-                                 folder.Path());
+                                 folder.Path(), 0, display.Name());
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -137,7 +138,8 @@ TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
     const auto& [edition, hostileCase] = GetParam();
     FakeServer server(hostileCase.script);
     RunFolder folder(kEmptyCatalogue);
-    hostile::ChildProgram viewer = StartViewer(edition, folder, server, 1000000);
+    const hostile::VirtualDisplay display;
+    hostile::ChildProgram viewer = StartViewer(edition, folder, server, 1000000, display);
     // The link's time-out is 10 s; the rest is start-up under a loaded machine.
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
@@ -191,7 +193,8 @@ TEST_P(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
     if (nodes) script.push_back({Action::Reply, NodeList({1})});
     script.push_back({Action::Reply, WithCount(nodes ? 4 : 2, 8, records)});
     FakeServer server(script);
-    hostile::ChildProgram viewer = StartViewer(GetParam(), folder, server, 30);
+    const hostile::VirtualDisplay display;
+    hostile::ChildProgram viewer = StartViewer(GetParam(), folder, server, 30, display);
     const auto code = viewer.ExitCode(std::chrono::seconds(90));
     ASSERT_TRUE(code.has_value()) << viewer.Output();
     EXPECT_EQ(*code, 0) << viewer.Output();
