@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "ending_signals.h"
 #include "logger.h"
 #include "serve_town.h"
 #include "settings_reader.h"
@@ -7,6 +8,8 @@
 #include "town_build.h"
 
 int main() {
+    // Before any thread exists, so that every thread inherits the mask.
+    net::StartEndingSignals();
     // A log written to a file or a pipe shows each line when it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
@@ -15,6 +18,6 @@ int main() {
 
     town::BuildTown();
     StartWinSock();
-    // Returns only when the listening socket cannot be set up.
+    // Returns when the listening socket cannot be set up, or on SIGINT or SIGTERM.
     return net::ServeTown(town::DemoScene(), town::Town());
 }

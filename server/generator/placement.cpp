@@ -57,14 +57,21 @@ void PlaceAreas(object::Scene& scene, const std::vector<PlacedArea>& areas, int3
     }
 }
 
-void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx,
-                 int depth) {
+namespace {
+
+// roofObjects counts what the roofs of one building of the top preset have
+// placed so far, all levels together; nullptr while placing that top preset.
+void PlaceEntries(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth,
+                  size_t* roofObjects) {
     EntryMemory memory;
     ForEachEntry(preset, [&](pugi::xml_node entry) {
         std::unique_ptr<object::SceneObject> obj = PlaceEntry(entry, parent, memory, ctx);
         if (!obj) return;
         scene.AddObject(*obj);
-        if (obj->type != 1 || depth >= kMaxRoofDepth) return;
+        size_t ownRoofs = 0;
+        size_t& placed = roofObjects ? *roofObjects : ownRoofs;
+        if (roofObjects) ++placed;
+        if (obj->type != 1 || depth >= kMaxRoofDepth || placed >= kMaxRoofObjects) return;
         if (!(ctx.settings.roofProbability > ctx.Chance())) return;
         auto roof = ctx.files.roofs.find(ModelName(*obj));
         if (roof == ctx.files.roofs.end()) return;
@@ -75,9 +82,16 @@ void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& par
         Matrix4 roofMatrix = obj->transform;
         roofMatrix[13] += y;
         auto it = ctx.files.roofPresets.find(name);
-        PlacePreset(scene, it == ctx.files.roofPresets.end() ? pugi::xml_node() : it->second, roofMatrix, ctx,
-                    depth + 1);
+        PlaceEntries(scene, it == ctx.files.roofPresets.end() ? pugi::xml_node() : it->second, roofMatrix, ctx,
+                     depth + 1, &placed);
     });
+}
+
+}  // namespace
+
+void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx,
+                 int depth) {
+    PlaceEntries(scene, preset, parent, ctx, depth, nullptr);
 }
 
 std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matrix4& parent, EntryMemory& memory,

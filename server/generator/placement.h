@@ -17,6 +17,10 @@ namespace town {
 // Bounds for endless inputs: references expanded per text, roof levels.
 constexpr int kMaxVariantExpansions = 64;
 constexpr int kMaxRoofDepth = 8;
+// Objects the roofs of one building may add, all levels together: a roof
+// preset holding several of its own buildings would grow as a power of the
+// depth.
+constexpr size_t kMaxRoofObjects = 1024;
 
 // What one preset placement remembers of its named entries.
 struct EntryMemory {

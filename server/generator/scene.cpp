@@ -135,6 +135,11 @@ void Scene::GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& 
     last = int32_t(std::min(b, double(n - 1)));
 }
 
+void Scene::WidenGridReach(uint32_t nodeIndex) {
+    if (grid_ && nodeIndex >= grid_->first && nodeIndex - grid_->first < uint64_t(grid_->nx) * uint64_t(grid_->nz))
+        grid_->reachMax = std::max(grid_->reachMax, nodes_[nodeIndex].reach);
+}
+
 void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
     const SceneObject& o = objects_[objectIndex];
     const HalfExtents& h = o.aabbHalf ? *o.aabbHalf : kNoExtent;
@@ -143,7 +148,7 @@ void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
     const std::array<float, 2> ground{o.transform[12], o.transform[14]};
     if (InsertSorted(n, o.id, ground) && nodeCounts_[objectIndex] < 2) ++nodeCounts_[objectIndex];
     Widen(n, ground);
-    if (grid_ && nodeIndex >= grid_->first) grid_->reachMax = std::max(grid_->reachMax, n.reach);
+    WidenGridReach(nodeIndex);
 }
 
 template <typename Visit>
@@ -177,7 +182,7 @@ void Scene::AddObject(const SceneObject& obj) {
             if (held == n.ids.end() || *held != obj.id) return;
             n.ground[size_t(held - n.ids.begin())] = ground;
             Widen(n, ground);
-            if (grid_ && index >= grid_->first) grid_->reachMax = std::max(grid_->reachMax, n.reach);
+            WidenGridReach(index);
         });
         *it = obj;
     } else {

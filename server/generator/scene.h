@@ -103,6 +103,8 @@ private:
     std::vector<detail::FoundObject> NearestAround(float x, float y, float z, float radius, size_t cap) const;
     bool InSeveralNodes(const SceneObject& o) const { return nodeCounts_[size_t(&o - objects_.data())] > 1; }
     void Enter(uint32_t nodeIndex, size_t objectIndex);
+    // The query's search span covers the largest reach of a grid node.
+    void WidenGridReach(uint32_t nodeIndex);
     // visit(node, index) for every node the object's box can overlap.
     template <typename Visit>
     void ForNodesHolding(const SceneObject& o, Visit&& visit);

@@ -3,7 +3,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <thread>
+#include <condition_variable>
+#include <mutex>
 
 #include "server_clock.h"
 
@@ -76,14 +77,24 @@ void ClientsTableWriter::Redraw(const ClientsMap& clients, int32_t nowMs) {
     lastRowCount_ = n;
 }
 
-void ClientsTableLoop(const std::function<ClientsMap()>& snapshot) {
+void ClientsTableWriter::Finish() {
+    if (!terminal_) return;
+    std::fputs("\x1b[?25h", out_);
+    std::fflush(out_);
+}
+
+void ClientsTableLoop(const std::function<ClientsMap()>& snapshot, std::stop_token stop) {
     ClientsTableWriter writer(stdout, isatty(STDOUT_FILENO) == 1);
     writer.Start();
-    for (;;) {
+    std::mutex m;
+    std::condition_variable_any stopped;
+    std::unique_lock lock(m);
+    while (!stop.stop_requested()) {
         int32_t now = NowMs();
         writer.Redraw(snapshot(), now);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        stopped.wait_for(lock, stop, std::chrono::milliseconds(500), [] { return false; });
     }
+    writer.Finish();
 }
 
 }  // namespace net

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <stop_token>
 #include <string>
 
 #include "client_stats.h"
@@ -33,6 +34,8 @@ public:
     // Title, and the hidden cursor on a terminal.
     void Start();
     void Redraw(const ClientsMap& clients, int32_t nowMs);
+    // The cursor shown again on a terminal.
+    void Finish();
 
 private:
     std::FILE* out_;
@@ -43,8 +46,8 @@ private:
     int32_t lastPrintMs_ = 0;
 };
 
-// Thread body: redraws standard output every 500 ms, for ever. snapshot copies
-// the clients under their lock.
-[[noreturn]] void ClientsTableLoop(const std::function<ClientsMap()>& snapshot);
+// Thread body: redraws standard output every 500 ms until stop is requested,
+// then shows the cursor again. snapshot copies the clients under their lock.
+void ClientsTableLoop(const std::function<ClientsMap()>& snapshot, std::stop_token stop);
 
 }  // namespace net

@@ -41,7 +41,10 @@ bool OutOfDescriptors(int err) { return err == EMFILE || err == ENFILE || err ==
 }  // namespace
 
 NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
-    : options_(std::move(options)), handler_(std::move(handler)), nextConnectionId_(kFirstConnectionId) {}
+    : options_(std::move(options)), handler_(std::move(handler)), nextConnectionId_(kFirstConnectionId) {
+    // Made here so that Stop may run on any thread at any time (a signal).
+    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+}
 
 NetworkEngine::~NetworkEngine() {
     for (auto& [id, c] : connections_) close(c->fd);
@@ -70,7 +73,6 @@ bool NetworkEngine::Listen() {
         return false;
     }
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-    wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     if (epollFd_ < 0 || wakeFd_ < 0) {
         ReportSocketError("error while creating the event queue");
         close(fd);
@@ -124,6 +126,8 @@ void NetworkEngine::RunNetworkLoop() {
             return;
         }
         if (n == 0 && acceptPaused_) ResumeAccept();
+        // Requests of the whole wake are queued together: one lock, one wake-up.
+        std::vector<Query> received;
         for (int i = 0; i < n; ++i) {
             uint64_t id = events[i].data.u64;
             if (id == kListenId) {
@@ -132,9 +136,10 @@ void NetworkEngine::RunNetworkLoop() {
                 uint64_t count;
                 [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
             } else {
-                HandleConnectionEvent(id, events[i].events);
+                HandleConnectionEvent(id, events[i].events, received);
             }
         }
+        if (!received.empty()) Enqueue(std::move(received));
     }
 }
 
@@ -202,8 +207,7 @@ void NetworkEngine::AcceptClient(int listenSocket) {
     }
 }
 
-void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events) {
-    std::vector<Query> received;
+void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events, std::vector<Query>& received) {
     bool forgottenNow = false;
     int fd = -1;
     {
@@ -219,23 +223,20 @@ void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events) {
         }
         if (!CloseIfDone(c)) UpdateInterest(c);
     }
-    if (!received.empty()) Enqueue(std::move(received));
     if (forgottenNow) EraseStats(fd, id);
 }
 
 void NetworkEngine::ReadFrom(Connection& c, std::vector<Query>& received) {
-    size_t used = c.input.size();
-    c.input.resize(used + kReadChunk);
+    readBuffer_.resize(kReadChunk);
     ssize_t r;
     do {
-        r = recv(c.fd, c.input.data() + used, kReadChunk, 0);
+        r = recv(c.fd, readBuffer_.data(), readBuffer_.size(), 0);
     } while (r < 0 && errno == EINTR);
     if (r > 0) {
-        c.input.resize(used + static_cast<size_t>(r));
+        c.input.insert(c.input.end(), readBuffer_.begin(), readBuffer_.begin() + r);
         FrameMessages(c, received);
         return;
     }
-    c.input.resize(used);
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
     if (r < 0 && options_.verbose) ReportSocketError("error while recieving data");
     Forget(c);
@@ -252,7 +253,7 @@ void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
                 PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
                           r.U32());
             }
-            Forget(c);
+            Drop(c);
             return;
         }
         if (frame.status != wire::FrameStatus::Complete) break;
@@ -272,6 +273,8 @@ void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
     if (c.inputStart == c.input.size()) {
         c.input.clear();
         c.inputStart = 0;
+        // One large request must not keep its buffer for the connection's life.
+        if (c.input.capacity() > 4 * kReadChunk) c.input.shrink_to_fit();
     } else if (c.inputStart > kReadChunk) {
         c.input.erase(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(c.inputStart));
         c.inputStart = 0;
@@ -284,6 +287,21 @@ void NetworkEngine::Forget(Connection& c) {
     c.input.clear();
     c.input.shrink_to_fit();
     c.inputStart = 0;
+}
+
+void NetworkEngine::Drop(Connection& c) {
+    Forget(c);
+    DiscardOutput(c);
+    // The peer learns at once; the descriptor itself stays reserved until no
+    // pending query refers to it.
+    shutdown(c.fd, SHUT_RDWR);
+}
+
+void NetworkEngine::DiscardOutput(Connection& c) {
+    c.writeBroken = true;
+    c.output.clear();
+    c.outputOffset = 0;
+    c.outputBytes = 0;
 }
 
 void NetworkEngine::FlushOutput(Connection& c) {
@@ -304,10 +322,7 @@ void NetworkEngine::FlushOutput(Connection& c) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (options_.verbose) ReportSocketError("error while sending data");
-            c.writeBroken = true;
-            c.output.clear();
-            c.outputOffset = 0;
-            c.outputBytes = 0;
+            DiscardOutput(c);
             return;
         }
         size_t sent = static_cast<size_t>(r);
@@ -354,21 +369,26 @@ void NetworkEngine::UpdateInterest(Connection& c) {
 
 void NetworkEngine::Enqueue(std::vector<Query>&& received) {
     int64_t now64 = NowMs64();
-    for (Query& q : received) {
-        uint32_t delay = DrawDelay(options_);
-        q.dueMs = static_cast<int32_t>(static_cast<uint32_t>(q.receivedMs) + delay);
-        {
-            std::lock_guard lock(statsMutex_);
+    std::vector<uint32_t> delays(received.size());
+    {
+        std::lock_guard lock(statsMutex_);
+        for (size_t i = 0; i < received.size(); ++i) {
+            Query& q = received[i];
+            delays[i] = DrawDelay(options_);
+            q.dueMs = static_cast<int32_t>(static_cast<uint32_t>(q.receivedMs) + delays[i]);
             auto it = clients_.find(q.socket);
-            if (it != clients_.end() && it->second.connectionId == q.connectionId)
-                AddBytes(it->second, q.message.size());
+            if (it != clients_.end() && it->second.connectionId == q.connectionId) AddBytes(it->second, q.message.size());
         }
-        std::lock_guard lock(queueMutex_);
-        auto pos = pendingQueries_.emplace(now64 + delay, std::move(q));
-        // The reply thread sleeps until the earliest due time; only a new
-        // earliest one needs to wake it.
-        if (pos == pendingQueries_.begin()) queueChanged_.notify_one();
     }
+    std::lock_guard lock(queueMutex_);
+    bool newEarliest = false;
+    for (size_t i = 0; i < received.size(); ++i) {
+        auto pos = pendingQueries_.emplace(now64 + delays[i], std::move(received[i]));
+        newEarliest = newEarliest || pos == pendingQueries_.begin();
+    }
+    // The reply thread sleeps until the earliest due time; only a new
+    // earliest one needs to wake it.
+    if (newEarliest) queueChanged_.notify_one();
 }
 
 void NetworkEngine::EraseStats(int socket, uint64_t id) {
@@ -434,11 +454,7 @@ void NetworkEngine::Deliver(const Query& q, std::vector<uint8_t>&& reply, bool e
                 if (options_.verbose && !c.forgotten)
                     PrintLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
                 dropped = !c.forgotten;
-                Forget(c);
-                c.writeBroken = true;
-                c.output.clear();
-                c.outputOffset = 0;
-                c.outputBytes = 0;
+                Drop(c);
             } else {
                 bool wasEmpty = c.output.empty();
                 c.outputBytes += reply.size();

@@ -75,12 +75,16 @@ public:
 
 private:
     void AcceptClient(int listenSocket);
-    void HandleConnectionEvent(uint64_t id, uint32_t events);
+    void HandleConnectionEvent(uint64_t id, uint32_t events, std::vector<Query>& received);
     // The rest run with socketsMutex held.
     void ReadFrom(Connection& c, std::vector<Query>& received);
     void FrameMessages(Connection& c, std::vector<Query>& received);
     void FlushOutput(Connection& c);
     void Forget(Connection& c);
+    // Forgets it, drops its output and shuts the connection down: for peers
+    // that broke the protocol or do not read.
+    void Drop(Connection& c);
+    void DiscardOutput(Connection& c);
     // Closes a forgotten connection once nothing refers to it; returns true when closed.
     bool CloseIfDone(Connection& c);
     void UpdateInterest(Connection& c);
@@ -102,6 +106,8 @@ private:
     bool acceptFailureReported_ = false;
     std::atomic<bool> descriptorFreed_{false};
     uint64_t nextConnectionId_;
+    // Network thread only: what one receive takes.
+    std::vector<uint8_t> readBuffer_;
 
     std::mutex socketsMutex_;
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;

@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "ending_signals.h"
 #include "message_codec.h"
 #include "network_engine.h"
 #include "random.h"
@@ -31,13 +32,24 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
         return handler->HandleQuery(q, maxReplyBytes, reply);
     });
 
-    std::thread table;
-    if (settings.showClients) table = std::thread([engine] { ClientsTableLoop([engine] { return engine->SnapshotClients(); }); });
+    // SIGINT and SIGTERM stop the loops; the threads are joined below.
+    OnEndingSignal([engine] { engine->Stop(); });
+    std::jthread table;
+    if (settings.showClients)
+        table = std::jthread([engine](std::stop_token stop) {
+            ClientsTableLoop([engine] { return engine->SnapshotClients(); }, stop);
+        });
     std::thread replies([engine] { engine->ReplyLoop(); });
     engine->RunNetworkLoop();
 
-    if (table.joinable()) table.detach();
-    replies.detach();
+    // Also when the listening socket failed and nothing was signalled.
+    engine->Stop();
+    replies.join();
+    if (table.joinable()) {
+        table.request_stop();
+        table.join();
+    }
+    FinishEndingSignals();
     return 0;
 }
 

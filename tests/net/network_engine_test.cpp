@@ -83,6 +83,14 @@ private:
     std::atomic<int> handled_{0};
 };
 
+// The statistics follow a close a moment later; waits for the count, up to 2 s.
+size_t ClientsSettlingAt(EchoServer& s, size_t expected) {
+    size_t n = 0;
+    for (int i = 0; i < 100 && (n = s.Engine().SnapshotClients().size()) != expected; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    return n;
+}
+
 WireClient Connect(const EchoServer& s) {
     auto c = WireClient::Connect(s.Port());
     EXPECT_TRUE(c.has_value());
@@ -193,13 +201,29 @@ TEST(NetworkEngine, InvalidLengthsCloseTheConnection) {
         WireClient d = Connect(server);
         ASSERT_TRUE(d.Send(Request(0)));
         EXPECT_TRUE(d.ReadMessage(5000)) << length;
-        EXPECT_EQ(server.Engine().SnapshotClients().size(), 1u);
+        EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("Client 127.0.0.1 sent a message of invalid length " + std::to_string(length) +
                            "; connection closed;\n"),
                   std::string::npos)
             << out;
     }
+}
+
+TEST(NetworkEngine, InvalidLengthClosesAtOnceEvenWithAQueryPending) {
+    EngineOptions o = Quiet();
+    o.pingMin = o.pingMax = 2000;
+    EchoServer server(o);
+    WireClient c = Connect(server);
+    std::vector<uint8_t> bytes = Request(1, {1});
+    std::vector<uint8_t> bad = Request(2);
+    bad[6] = bad[7] = bad[8] = bad[9] = 0;
+    bytes.insert(bytes.end(), bad.begin(), bad.end());
+    ASSERT_TRUE(c.Send(bytes));
+    auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(c.ClosedByPeer(5000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(1500));
+    EXPECT_EQ(ClientsSettlingAt(server, 0), 0u);
 }
 
 TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
@@ -222,7 +246,7 @@ TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
     auto reply = b.ReadMessage(5000);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->size(), 11u);
-    EXPECT_EQ(server.Engine().SnapshotClients().size(), 1u);
+    EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
 }
 
 TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
@@ -250,9 +274,7 @@ TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {
     ASSERT_TRUE(other.Send(Request(2, {1})));
     EXPECT_TRUE(other.ReadMessage(10000));
     EXPECT_TRUE(slow.ClosedByPeer(10000));
-    for (int i = 0; i < 100 && server.Engine().SnapshotClients().size() != 1; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(server.Engine().SnapshotClients().size(), 1u);
+    EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
 }
 
 TEST(NetworkEngine, ManyClientsAtOnce) {

@@ -45,7 +45,8 @@ struct Town {
         town.AddNodeGrid(4, 6, 50);
         uint32_t id = 100;
         for (float x = -95; x < 100; x += 23)
-            for (float z = -70; z < 75; z += 31) town.AddObject(Turned(id++, x, z, (id % 8) * 45.f, id % 2 ? &kLong : &kSmall));
+            for (float z = -70; z < 75; z += 31, ++id)
+                town.AddObject(Turned(id, x, z, (id % 8) * 45.f, id % 2 ? &kLong : &kSmall));
         town.AddObject(Turned(id++, 0, 0, 30, &kLong));      // on the corner of four cells
         town.AddObject(Turned(id++, 400, -300, 0, &kSmall));  // outside: the last column, first row
     }
@@ -107,15 +108,14 @@ TEST(RequestHandler, AreaAnswersWhatTheTownFinds) {
 TEST(RequestHandler, ShortAreaPayloadTakesZeroForMissingFields) {
     Town t;
     RequestHandler h(t.demo, t.town, 1000);
+    const auto point = wire::PointRadius{-40, 0, 10, 0}.Encode();
     struct Case {
         std::vector<uint8_t> payload;
         wire::PointRadius means;
     } cases[] = {
         {{1, 2, 3}, {0, 0, 0, 0}},
         {{}, {0, 0, 0, 0}},
-        {std::vector<uint8_t>(wire::PointRadius{-40, 0, 10, 0}.Encode().begin(),
-                              wire::PointRadius{-40, 0, 10, 0}.Encode().begin() + 8),
-         {-40, 0, 0, 0}},
+        {std::vector<uint8_t>(point.begin(), point.begin() + 8), {-40, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         auto records = Objects(Answer(h, wire::FrameMessage(0, 2, c.payload)));
@@ -188,7 +188,9 @@ TEST(RequestHandler, NodeObjectsInRequestOrderSkippingUnknownIds) {
     ASSERT_EQ(records.size(), five + zero);
     for (size_t i = 0; i < records.size(); ++i) {
         EXPECT_EQ(records[i].nodeId, i < five ? 5u : 0u);
-        if (i + 1 < five) EXPECT_LT(records[i].id, records[i + 1].id);
+        if (i + 1 < five) {
+            EXPECT_LT(records[i].id, records[i + 1].id);
+        }
     }
     // A count beyond the ids present reads the ids present.
     std::vector<uint8_t> payload = wire::EncodeNodeIdList(std::vector<uint32_t>{5});

@@ -12,11 +12,15 @@ failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 mkdir -p "$folder/SHADERS"
+# A loopback port nobody listens on: the viewer runs without a server, whatever
+# else runs on this machine.
+port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+offline=(--server "127.0.0.1:$port")
 cp "$shaders"/*.vsh "$shaders"/*.fsh "$folder/SHADERS/"
 cd "$folder"
 
 # Without Resources.xml: the parser's description after the shader log, code 1.
-timeout 60 "$program" --frames 60 >missing.log 2>&1
+timeout 60 "$program" "${offline[@]}" --frames 60 >missing.log 2>&1
 code=$?
 [ "$code" = 1 ] || fail "exit code without Resources.xml is $code, not 1"
 [ "$(tail -n 1 missing.log)" = "XML-loading result: File was not found" ] ||
@@ -28,7 +32,7 @@ cat >Resources.xml <<'XML'
 XML
 
 # A long run to read the title from the window.
-"$program" --frames 100000 >run.log 2>&1 &
+"$program" "${offline[@]}" --frames 100000 >run.log 2>&1 &
 pid=$!
 window=$(timeout 30 xdotool search --sync --name '^vexo9: ' | head -n 1)
 if [ -z "$window" ]; then
@@ -67,7 +71,7 @@ code=$?
 pid=
 
 # --frames ends the program with code 0 and --screenshot saves the last frame.
-timeout 60 "$program" --frames 60 --screenshot shot.png >frames.log 2>&1
+timeout 60 "$program" "${offline[@]}" --frames 60 --screenshot shot.png >frames.log 2>&1
 code=$?
 [ "$code" = 0 ] || fail "exit code after --frames 60 is $code"
 [ -s shot.png ] || fail "no screenshot"

@@ -21,7 +21,7 @@ struct Tier {
     double w, d, h;  // width (x), depth (z) and height of one stacked block
 };
 
-struct BuildingSpec {
+struct BuildingPlan {
     std::string id;
     std::vector<Tier> tiers;
     Roof roof = Roof::Flat;
@@ -39,13 +39,13 @@ struct BuildingSpec {
     uint32_t seed = 1;
 };
 
-double WallTop(const BuildingSpec& b) {
+double WallTop(const BuildingPlan& b) {
     double h = 0;
     for (auto& t : b.tiers) h += t.h;
     return h;
 }
 
-Rgb WallColour(const BuildingSpec& b, double s, double y) {
+Rgb WallColour(const BuildingPlan& b, double s, double y) {
     switch (b.wall) {
         case Wall::Brick: return Brick(s, y, b.seed, b.wallTint);
         case Wall::Concrete: return Concrete(s, y, b.seed, b.wallTint);
@@ -59,7 +59,7 @@ Rgb WallColour(const BuildingSpec& b, double s, double y) {
 }
 
 // The facade at surface point s (across, metres) and height y.
-Rgb Facade(const BuildingSpec& b, double s, double y, double halfWidth) {
+Rgb Facade(const BuildingPlan& b, double s, double y, double halfWidth) {
     const double top = WallTop(b);
     Rgb wall = WallColour(b, s, y);
     if (y > top + 0.01) return wall;  // gable ends above the walls
@@ -80,6 +80,7 @@ Rgb Facade(const BuildingSpec& b, double s, double y, double halfWidth) {
             return wall;
         }
         if (std::fabs(s) < 0.65 && y < 2.2) return std::fabs(s) > 0.58 || y > 2.13 ? Hex(235, 235, 230) : Hex(92, 64, 44);
+        if (std::fabs(s) < b.bay / 2) return wall;  // no window over the door
     }
     if (top - y < 0.35) return wall * 0.8;  // a cornice line under the roof edge
     double floorBase = y < b.groundH ? 0 : b.groundH + std::floor((y - b.groundH) / b.floorH) * b.floorH;
@@ -106,10 +107,12 @@ Rgb Facade(const BuildingSpec& b, double s, double y, double halfWidth) {
         }
         case Windows::Punched:
         default: {
-            double m = NearGrid(s + b.bay / 2, b.bay);  // windows centred in each bay
+            double m = NearGrid(s, b.bay);  // one window per bay, a bay centred on the door
             double x = b.windowW / 2;
             double sill = 0.85, head = std::min(floorHeight - 0.45, sill + 1.55);
-            if (std::fabs(s) > halfWidth - 0.6) return wall;
+            // Only whole windows: none that the corner of the wall would cut.
+            double centre = std::round(s / b.bay) * b.bay;
+            if (std::fabs(centre) + x > halfWidth - 0.25) return wall;
             if (m < x && fy > sill && fy < head) {
                 if (m > x - 0.07 || fy < sill + 0.07 || fy > head - 0.07) return Hex(232, 230, 224);
                 if (m < 0.03) return Hex(232, 230, 224);  // the middle post
@@ -121,7 +124,7 @@ Rgb Facade(const BuildingSpec& b, double s, double y, double halfWidth) {
     }
 }
 
-Rgb RoofTop(const BuildingSpec& b, double s, double t) {
+Rgb RoofTop(const BuildingPlan& b, double s, double t) {
     Rgb c = Grain(b.roofTint, s, t, b.seed + 2, 0.10, 2.5);
     if (NearGrid(s, 4.0) < 0.04 || NearGrid(t, 4.0) < 0.04) c = c * 0.85;  // membrane seams
     return c;
@@ -129,14 +132,14 @@ Rgb RoofTop(const BuildingSpec& b, double s, double t) {
 
 void AddParapet(Mesh& m, double x0, double x1, double z0, double z1, double y, const Region& trim) {
     const double h = 0.6, w = 0.25;
-    BoxUv uv = BoxUv::All(trim);
+    BoxUv uv = BoxUv::Fit(trim);
     AddBox(m, {x0, y, z0}, {x1, y + h, z0 + w}, uv);
     AddBox(m, {x0, y, z1 - w}, {x1, y + h, z1}, uv);
     AddBox(m, {x0, y, z0 + w}, {x0 + w, y + h, z1 - w}, uv);
     AddBox(m, {x1 - w, y, z0 + w}, {x1, y + h, z1 - w}, uv);
 }
 
-void AddBuilding(Art& art, const BuildingSpec& b) {
+void AddBuilding(Art& art, const BuildingPlan& b) {
     double maxW = 0, maxD = 0;
     for (auto& t : b.tiers) maxW = std::max(maxW, t.w), maxD = std::max(maxD, t.d);
     const double wallTop = WallTop(b);
@@ -164,7 +167,7 @@ void AddBuilding(Art& art, const BuildingSpec& b) {
         return Grain(c, s, t, b.seed + 5, 0.04, 6);
     });
     Paint(img, balcony, [&](double s, double t) {
-        if (t < 0.15) return Concrete(s, t, b.seed + 6, {0.8, 0.8, 0.78});
+        if (t > 0.8) return Concrete(s, t, b.seed + 6, {0.8, 0.8, 0.78});  // the slab
         return NearGrid(s, 0.08) < 0.015 ? Hex(60, 60, 60) : Glass(t, 3, {0.45, 0.55, 0.60}) * 0.9;
     });
 
@@ -194,7 +197,7 @@ void AddBuilding(Art& art, const BuildingSpec& b) {
                 for (double sign : {1.0, -1.0}) {
                     double cx = first + k * b.bay, z = sign * base.d / 2;
                     AddBox(m, {cx - 1.2, fy, std::min(z, z + sign * 1.1)}, {cx + 1.2, fy + 1.05, std::max(z, z + sign * 1.1)},
-                           BoxUv::All(balcony));
+                           BoxUv::Fit(balcony));
                 }
     }
     art.AddMesh(b.id, std::move(m));
@@ -204,88 +207,88 @@ void AddBuilding(Art& art, const BuildingSpec& b) {
 }  // namespace
 
 void AddBuildings(Art& art) {
-    std::vector<BuildingSpec> specs;
-    auto add = [&](BuildingSpec s) { specs.push_back(std::move(s)); };
+    std::vector<BuildingPlan> plans;
+    auto add = [&](BuildingPlan s) { plans.push_back(std::move(s)); };
     {
-        BuildingSpec b{.id = "house_a", .tiers = {{7, 8, 5.8}}, .roof = Roof::Gable, .rise = 2.8, .ridgeAlongX = true};
+        BuildingPlan b{.id = "house_a", .tiers = {{7, 8, 5.8}}, .roof = Roof::Gable, .rise = 2.8, .ridgeAlongX = true};
         b.wallTint = {0.90, 0.84, 0.68}; b.groundH = 2.9; b.floorH = 2.9; b.bay = 2.6; b.windowW = 1.2;
         b.roofTint = {0.62, 0.26, 0.18}; b.seed = 101;
         add(b);
     }
     {
-        BuildingSpec b{.id = "house_b", .tiers = {{8, 7, 5.8}}, .roof = Roof::Gable, .rise = 2.4, .ridgeAlongX = false};
+        BuildingPlan b{.id = "house_b", .tiers = {{8, 7, 5.8}}, .roof = Roof::Gable, .rise = 2.4, .ridgeAlongX = false};
         b.wallTint = {0.70, 0.78, 0.84}; b.groundH = 2.9; b.floorH = 2.9; b.bay = 2.7; b.windowW = 1.3;
         b.roofTint = {0.30, 0.32, 0.36}; b.seed = 102;
         add(b);
     }
     {
-        BuildingSpec b{.id = "townhouse", .tiers = {{6, 9, 9.0}}, .roof = Roof::Gable, .rise = 2.2, .ridgeAlongX = true};
+        BuildingPlan b{.id = "townhouse", .tiers = {{6, 9, 9.0}}, .roof = Roof::Gable, .rise = 2.2, .ridgeAlongX = true};
         b.wall = Wall::Brick; b.wallTint = {0.60, 0.30, 0.22}; b.bay = 2.0; b.windowW = 1.1;
         b.roofTint = {0.35, 0.30, 0.28}; b.seed = 103;
         add(b);
     }
     {
-        BuildingSpec b{.id = "villa", .tiers = {{9, 8, 6.4}}};
+        BuildingPlan b{.id = "villa", .tiers = {{9, 8, 6.4}}};
         b.wallTint = {0.93, 0.93, 0.90}; b.groundH = 3.2; b.floorH = 3.2; b.bay = 3.0; b.windowW = 2.2;
         b.roofTint = {0.55, 0.55, 0.52}; b.seed = 104;
         add(b);
     }
     {
-        BuildingSpec b{.id = "shop_corner", .tiers = {{9, 9, 7.2}}};
+        BuildingPlan b{.id = "shop_corner", .tiers = {{9, 9, 7.2}}};
         b.wallTint = {0.86, 0.72, 0.55}; b.groundH = 4.2; b.floorH = 3.0; b.bay = 2.8; b.shop = true;
         b.signTint = {0.12, 0.35, 0.62}; b.awning = true; b.seed = 105;
         add(b);
     }
     {
-        BuildingSpec b{.id = "shop_row", .tiers = {{19, 8, 7.2}}};
+        BuildingPlan b{.id = "shop_row", .tiers = {{19, 8, 7.2}}};
         b.wall = Wall::Brick; b.wallTint = {0.66, 0.40, 0.28}; b.groundH = 4.2; b.floorH = 3.0; b.bay = 3.1;
         b.shop = true; b.signTint = {0.72, 0.16, 0.12}; b.awning = true; b.seed = 106;
         add(b);
     }
     {
-        BuildingSpec b{.id = "apartments_a", .tiers = {{16, 10, 18.0}}};
+        BuildingPlan b{.id = "apartments_a", .tiers = {{16, 10, 18.0}}};
         b.wall = Wall::Brick; b.wallTint = {0.55, 0.33, 0.25}; b.bay = 2.8; b.seed = 107;
         add(b);
     }
     {
-        BuildingSpec b{.id = "apartments_b", .tiers = {{19, 12, 24.0}}};
+        BuildingPlan b{.id = "apartments_b", .tiers = {{19, 12, 24.0}}};
         b.wallTint = {0.88, 0.86, 0.78}; b.bay = 3.0; b.windowW = 1.6; b.balconies = true; b.seed = 108;
         add(b);
     }
     {
-        BuildingSpec b{.id = "apartment_tower", .tiers = {{14, 14, 36.0}}};
+        BuildingPlan b{.id = "apartment_tower", .tiers = {{14, 14, 36.0}}};
         b.wall = Wall::Concrete; b.wallTint = {0.76, 0.75, 0.72}; b.bay = 2.5; b.windowW = 1.5; b.seed = 109;
         add(b);
     }
     {
-        BuildingSpec b{.id = "office_a", .tiers = {{16, 16, 49.0}}};
+        BuildingPlan b{.id = "office_a", .tiers = {{16, 16, 49.0}}};
         b.windows = Windows::Curtain; b.groundH = 3.5; b.floorH = 3.5; b.wallTint = {0.5, 0.55, 0.6}; b.seed = 110;
         add(b);
     }
     {
-        BuildingSpec b{.id = "office_b", .tiers = {{18, 14, 31.5}, {13, 10, 24.5}}};
+        BuildingPlan b{.id = "office_b", .tiers = {{18, 14, 31.5}, {13, 10, 24.5}}};
         b.wall = Wall::Concrete; b.windows = Windows::Ribbon; b.groundH = 3.5; b.floorH = 3.5;
         b.wallTint = {0.82, 0.80, 0.74}; b.seed = 111;
         add(b);
     }
     {
-        BuildingSpec b{.id = "office_low", .tiers = {{24, 16, 14.4}}};
+        BuildingPlan b{.id = "office_low", .tiers = {{24, 16, 14.4}}};
         b.wall = Wall::Concrete; b.windows = Windows::Ribbon; b.groundH = 3.6; b.floorH = 3.6;
         b.wallTint = {0.70, 0.72, 0.74}; b.seed = 112;
         add(b);
     }
     {
-        BuildingSpec b{.id = "warehouse", .tiers = {{28, 18, 9.0}}};
+        BuildingPlan b{.id = "warehouse", .tiers = {{28, 18, 9.0}}};
         b.wall = Wall::Metal; b.windows = Windows::Sparse; b.groundH = 9.0; b.floorH = 9.0; b.bay = 6.0;
         b.wallTint = {0.62, 0.66, 0.64}; b.seed = 113;
         add(b);
     }
     {
-        BuildingSpec b{.id = "tower_glass", .tiers = {{12, 12, 56.0}}};
+        BuildingPlan b{.id = "tower_glass", .tiers = {{12, 12, 56.0}}};
         b.windows = Windows::Curtain; b.groundH = 4.0; b.floorH = 3.5; b.wallTint = {0.4, 0.45, 0.5}; b.seed = 114;
         add(b);
     }
-    for (auto& s : specs) AddBuilding(art, s);
+    for (auto& s : plans) AddBuilding(art, s);
 }
 
 }  // namespace contentgen

@@ -21,6 +21,20 @@ bool WriteText(const std::filesystem::path& path, const std::string& text) {
     return static_cast<bool>(out.flush());
 }
 
+// Meshes and textures of models that no longer exist would otherwise stay in
+// the folder; only files of our own kinds in our own folders are touched.
+void RemoveStale(const std::filesystem::path& root, const Art& art) {
+    std::error_code ec;
+    for (auto& e : std::filesystem::directory_iterator(root / "MESHES", ec))
+        if (e.path().extension() == ".obj" && !art.meshes.count(e.path().stem().string()))
+            std::filesystem::remove(e.path(), ec);
+    for (auto& e : std::filesystem::recursive_directory_iterator(root / "TEXTURES", ec)) {
+        if (e.path().extension() != ".png") continue;
+        auto name = std::filesystem::relative(e.path(), root / "TEXTURES").replace_extension().generic_string();
+        if (!art.textures.count(name)) std::filesystem::remove(e.path(), ec);
+    }
+}
+
 // Each family is built on a thread of its own into its own Art; they are
 // merged in a fixed order, so the result does not depend on the timing.
 Art BuildAll() {
@@ -84,6 +98,7 @@ int main(int argc, char** argv) {
             std::fflush(stdout);
             return 1;
         }
+        RemoveStale(root, art);
         std::printf("contentgen: %zu meshes, %zu textures written to %s\n", art.meshes.size(),
                     art.textures.size(), root.c_str());
         std::fflush(stdout);

@@ -77,7 +77,7 @@ void AddSmallPlants(Art& art) {
         Foliage f = MakeFoliage({0.3, 0.22, 0.15}, {0.18, 0.38, 0.14}, 402);
         Mesh m;
         // A clipped hedge: the leaf picture on every side.
-        AddBox(m, {-1.5, 0, -0.4}, {1.5, 1.2, 0.4}, BoxUv::All(f.leaves));
+        AddBox(m, {-1.5, 0, -0.4}, {1.5, 1.2, 0.4}, BoxUv::Fit(f.leaves));
         art.AddMesh("hedge", std::move(m));
         art.AddTexture("hedge", std::move(f.img));
     }
@@ -103,7 +103,7 @@ void AddSmallPlants(Art& art) {
         Foliage f = MakeFoliage({0.3, 0.22, 0.15}, {0.25, 0.47, 0.18}, 406);
         Paint(f.img, f.bark, [](double s, double t) { return Concrete(s * 2, t * 2, 407, {0.62, 0.60, 0.56}); });
         Mesh m;
-        AddBox(m, {-0.6, 0, -0.6}, {0.6, 0.55, 0.6}, BoxUv::All(f.bark));
+        AddBox(m, {-0.6, 0, -0.6}, {0.6, 0.55, 0.6}, BoxUv::Fit(f.bark));
         AddEllipsoid(m, {0, 0.95, 0}, {0.55, 0.5, 0.55}, 12, 8, f.leaves, 0.18, 406);
         art.AddMesh("planter", std::move(m));
         art.AddTexture("planter", std::move(f.img));

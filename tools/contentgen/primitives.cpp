@@ -18,24 +18,39 @@ void AddFace(Mesh& mesh, std::vector<Vec3> corners, std::vector<Vec2> uvs, Vec3 
         mesh.AddTriangle({corners[0], n, uvs[0]}, {corners[i], n, uvs[i]}, {corners[i + 1], n, uvs[i + 1]});
 }
 
+namespace {
+
+// Texture coordinates of a face's corners from their surface coordinates.
+std::vector<Vec2> FaceUvs(const std::vector<Vec2>& st, const Region& r, bool fit) {
+    std::vector<Vec2> out;
+    double s0 = 1e30, s1 = -1e30, t0 = 1e30, t1 = -1e30;
+    for (auto& p : st) s0 = std::min(s0, p.x), s1 = std::max(s1, p.x), t0 = std::min(t0, p.y), t1 = std::max(t1, p.y);
+    for (auto& p : st)
+        out.push_back(fit ? r.UvFraction(s1 > s0 ? (p.x - s0) / (s1 - s0) : 0.5, t1 > t0 ? (p.y - t0) / (t1 - t0) : 0.5)
+                          : r.Uv(p.x, p.y));
+    return out;
+}
+
+}  // namespace
+
 void AddBox(Mesh& mesh, Vec3 lo, Vec3 hi, const BoxUv& uv) {
     auto wallX = [&](double x, double sign) {
         std::vector<Vec3> p{{x, lo.y, lo.z}, {x, lo.y, hi.z}, {x, hi.y, hi.z}, {x, hi.y, lo.z}};
-        std::vector<Vec2> t;
-        for (auto& q : p) t.push_back(uv.xFaces.Uv(-sign * q.z, -q.y));
-        AddFace(mesh, p, t, {sign, 0, 0});
+        std::vector<Vec2> st;
+        for (auto& q : p) st.push_back({-sign * q.z, -q.y});
+        AddFace(mesh, p, FaceUvs(st, uv.xFaces, uv.fit), {sign, 0, 0});
     };
     auto wallZ = [&](double z, double sign) {
         std::vector<Vec3> p{{lo.x, lo.y, z}, {hi.x, lo.y, z}, {hi.x, hi.y, z}, {lo.x, hi.y, z}};
-        std::vector<Vec2> t;
-        for (auto& q : p) t.push_back(uv.zFaces.Uv(sign * q.x, -q.y));
-        AddFace(mesh, p, t, {0, 0, sign});
+        std::vector<Vec2> st;
+        for (auto& q : p) st.push_back({sign * q.x, -q.y});
+        AddFace(mesh, p, FaceUvs(st, uv.zFaces, uv.fit), {0, 0, sign});
     };
     auto flat = [&](double y, double sign, const Region& r) {
         std::vector<Vec3> p{{lo.x, y, lo.z}, {hi.x, y, lo.z}, {hi.x, y, hi.z}, {lo.x, y, hi.z}};
-        std::vector<Vec2> t;
-        for (auto& q : p) t.push_back(r.Uv(q.x, sign * q.z));
-        AddFace(mesh, p, t, {0, sign, 0});
+        std::vector<Vec2> st;
+        for (auto& q : p) st.push_back({q.x, sign * q.z});
+        AddFace(mesh, p, FaceUvs(st, r, uv.fit), {0, sign, 0});
     };
     wallX(hi.x, 1);
     wallX(lo.x, -1);
@@ -145,12 +160,13 @@ void AddGableRoof(Mesh& mesh, double x0, double x1, double z0, double z1, double
 namespace contentgen {
 
 void AddPrismX(Mesh& mesh, const std::vector<Vec2>& profile, double x0, double x1, const Region& ends,
-               const Region& bands) {
-    Vec2 c{};
-    for (auto& p : profile) c.x += p.x / profile.size(), c.y += p.y / profile.size();
+               const Region& bands, bool fit) {
     std::vector<Vec3> a, b;
     std::vector<Vec2> ua, ub;
-    for (auto& p : profile) {
+    double area = 0;  // signed, in the (z, y) plane: positive when the profile turns from +z towards +y
+    for (size_t i = 0; i < profile.size(); ++i) {
+        const Vec2 p = profile[i], q = profile[(i + 1) % profile.size()];
+        area += (p.x * q.y - q.x * p.y) / 2;
         a.push_back({x0, p.y, p.x});
         b.push_back({x1, p.y, p.x});
         ua.push_back(ends.Uv(p.x, -p.y));
@@ -158,13 +174,14 @@ void AddPrismX(Mesh& mesh, const std::vector<Vec2>& profile, double x0, double x
     }
     AddFace(mesh, a, ua, {-1, 0, 0});
     AddFace(mesh, b, ub, {1, 0, 0});
-    double along = 0;
+    double along = 0, turn = area > 0 ? 1 : -1;
     for (size_t i = 0; i < profile.size(); ++i) {
         const Vec2 p = profile[i], q = profile[(i + 1) % profile.size()];
         double len = std::hypot(q.x - p.x, q.y - p.y);
-        Vec3 mid{0, (p.y + q.y) / 2 - c.y, (p.x + q.x) / 2 - c.x};
+        // The edge's outer side: its direction turned a right angle away from the inside.
+        Vec3 outward{0, -(q.x - p.x) * turn, (q.y - p.y) * turn};
         AddFace(mesh, {{x0, p.y, p.x}, {x1, p.y, p.x}, {x1, q.y, q.x}, {x0, q.y, q.x}},
-                {bands.Uv(x0, along), bands.Uv(x1, along), bands.Uv(x1, along + len), bands.Uv(x0, along + len)}, mid);
+                FaceUvs({{x0, along}, {x1, along}, {x1, along + len}, {x0, along + len}}, bands, fit), outward);
         along += len;
     }
 }

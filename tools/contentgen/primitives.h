@@ -13,10 +13,18 @@ void AddFace(Mesh& mesh, std::vector<Vec3> corners, std::vector<Vec2> uvs, Vec3 
 // Which region each side of a box shows. Walls map s along the wall (left to
 // right seen from outside) and t = -y; top and bottom map s = x, t = z (top)
 // or t = -z (bottom).
+// With `fit`, every face shows its whole region instead (small props whose
+// swatches are pictures of a part: a poster, a door, a grille).
 struct BoxUv {
     Region xFaces, zFaces, top, bottom;
+    bool fit = false;
     static BoxUv All(const Region& r) { return {r, r, r, r}; }
-    static BoxUv WallsAndTop(const Region& walls, const Region& top) { return {walls, walls, top, top}; }
+    static BoxUv Fit(const Region& r) { return {r, r, r, r, true}; }
+    BoxUv Fitted() const {
+        BoxUv b = *this;
+        b.fit = true;
+        return b;
+    }
 };
 
 void AddBox(Mesh& mesh, Vec3 lo, Vec3 hi, const BoxUv& uv);
@@ -45,7 +53,8 @@ namespace contentgen {
 // A convex profile in the z-y plane (points as (z, y)) drawn out from x0 to x1.
 // The two ends show `ends` as walls do (s = -z or z, t = -y); each edge's band
 // shows `bands` with s = x and t running along the profile.
+// With `fit`, each band shows the whole of `bands`.
 void AddPrismX(Mesh& mesh, const std::vector<Vec2>& profile, double x0, double x1, const Region& ends,
-               const Region& bands);
+               const Region& bands, bool fit = false);
 
 }  // namespace contentgen

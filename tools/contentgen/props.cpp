@@ -52,14 +52,14 @@ void AddBusStop(Art& art) {
     Palette p = MakePalette(256, {MetalOf({0.25, 0.30, 0.32}, 601), GlassOf(602), Wood(603),
                                   Poster({0.1, 0.3, 0.7}, {0.8, 0.2, 0.3}, 604), ConcreteOf({0.7, 0.7, 0.68}, 605)});
     Mesh m;
-    AddBox(m, {-1.9, 2.45, -0.85}, {1.9, 2.6, 0.85}, BoxUv::All(p[0]));                           // roof
-    AddBox(m, {-1.8, 0.1, -0.72}, {1.8, 2.45, -0.66}, BoxUv::All(p[1]));                          // back glass
-    AddBox(m, {1.74, 0.1, -0.66}, {1.8, 2.45, 0.5}, BoxUv{p[3], p[3], p[0], p[0]});              // side poster
-    AddBox(m, {-1.8, 0.1, -0.66}, {-1.74, 2.45, 0.5}, BoxUv::All(p[1]));                          // side glass
+    AddBox(m, {-1.9, 2.45, -0.85}, {1.9, 2.6, 0.85}, BoxUv::Fit(p[0]));                           // roof
+    AddBox(m, {-1.8, 0.1, -0.72}, {1.8, 2.45, -0.66}, BoxUv::Fit(p[1]));                          // back glass
+    AddBox(m, {1.74, 0.1, -0.66}, {1.8, 2.45, 0.5}, BoxUv{p[3], p[3], p[0], p[0]}.Fitted());              // side poster
+    AddBox(m, {-1.8, 0.1, -0.66}, {-1.74, 2.45, 0.5}, BoxUv::Fit(p[1]));                          // side glass
     for (double x : {-1.8, 1.74})
-        for (double z : {-0.72, 0.44}) AddBox(m, {x, 0, z}, {x + 0.06, 2.45, z + 0.06}, BoxUv::All(p[0]));
-    AddBox(m, {-1.3, 0.45, -0.6}, {1.3, 0.52, -0.2}, BoxUv::All(p[2]));                           // bench seat
-    AddBox(m, {-1.9, 0, -0.85}, {1.9, 0.1, 0.85}, BoxUv::All(p[4]));                              // kerb slab
+        for (double z : {-0.72, 0.44}) AddBox(m, {x, 0, z}, {x + 0.06, 2.45, z + 0.06}, BoxUv::Fit(p[0]));
+    AddBox(m, {-1.3, 0.45, -0.6}, {1.3, 0.52, -0.2}, BoxUv::Fit(p[2]));                           // bench seat
+    AddBox(m, {-1.9, 0, -0.85}, {1.9, 0.1, 0.85}, BoxUv::Fit(p[4]));                              // kerb slab
     Put(art, "bus_stop", std::move(m), std::move(p));
 }
 
@@ -72,10 +72,10 @@ void AddKiosk(Art& art) {
                                   },
                                   Poster({0.9, 0.5, 0.1}, {0.9, 0.1, 0.1}, 613), MetalOf({0.3, 0.3, 0.3}, 614)});
     Mesh m;
-    AddBox(m, {-1.3, 0, -1.0}, {1.3, 2.5, 1.0}, BoxUv{p[3], p[0], p[1], p[4]});
-    AddBox(m, {-1.0, 0.9, 1.0}, {1.0, 2.1, 1.04}, BoxUv::All(p[2]));
-    AddBox(m, {-1.6, 2.5, -1.3}, {1.6, 2.72, 1.4}, BoxUv::All(p[0]));
-    AddBox(m, {-1.0, 0.9, 1.04}, {1.0, 0.98, 1.35}, BoxUv::All(p[1]));  // the counter
+    AddBox(m, {-1.3, 0, -1.0}, {1.3, 2.5, 1.0}, BoxUv{p[3], p[0], p[1], p[4]}.Fitted());
+    AddBox(m, {-1.0, 0.9, 1.0}, {1.0, 2.1, 1.04}, BoxUv::Fit(p[2]));
+    AddBox(m, {-1.6, 2.5, -1.3}, {1.6, 2.72, 1.4}, BoxUv::Fit(p[0]));
+    AddBox(m, {-1.0, 0.9, 1.04}, {1.0, 0.98, 1.35}, BoxUv::Fit(p[1]));  // the counter
     Put(art, "kiosk", std::move(m), std::move(p));
 }
 
@@ -102,11 +102,11 @@ void AddStatue(Art& art) {
     Palette p = MakePalette(256, {ConcreteOf({0.80, 0.78, 0.72}, 631), MetalOf({0.42, 0.32, 0.18}, 632),
                                   MetalOf({0.30, 0.38, 0.30}, 633)});
     Mesh m;
-    AddBox(m, {-1.0, 0, -1.0}, {1.0, 0.4, 1.0}, BoxUv::All(p[0]));
-    AddBox(m, {-0.7, 0.4, -0.7}, {0.7, 2.2, 0.7}, BoxUv::All(p[0]));
+    AddBox(m, {-1.0, 0, -1.0}, {1.0, 0.4, 1.0}, BoxUv::Fit(p[0]));
+    AddBox(m, {-0.7, 0.4, -0.7}, {0.7, 2.2, 0.7}, BoxUv::Fit(p[0]));
     AddCylinder(m, {0, 2.2, 0}, kUp, 1.6, 0.42, 0.3, 14, p[1], p[1]);  // the figure's robe
     AddEllipsoid(m, {0, 4.0, 0}, {0.22, 0.27, 0.22}, 12, 8, p[1]);
-    AddBox(m, {-0.75, 3.3, -0.08}, {0.75, 3.45, 0.08}, BoxUv::All(p[1]));  // arms held out
+    AddBox(m, {-0.75, 3.3, -0.08}, {0.75, 3.45, 0.08}, BoxUv::Fit(p[1]));  // arms held out
     Put(art, "statue", std::move(m), std::move(p));
 }
 
@@ -115,12 +115,12 @@ void AddSmallProps(Art& art) {
         Palette p = MakePalette(128, {Wood(641), MetalOf({0.15, 0.17, 0.16}, 642)});
         Mesh m;
         for (int k = 0; k < 3; ++k)
-            AddBox(m, {-0.9, 0.42, -0.25 + k * 0.15}, {0.9, 0.46, -0.14 + k * 0.15}, BoxUv::All(p[0]));
+            AddBox(m, {-0.9, 0.42, -0.25 + k * 0.15}, {0.9, 0.46, -0.14 + k * 0.15}, BoxUv::Fit(p[0]));
         for (int k = 0; k < 2; ++k)
-            AddBox(m, {-0.9, 0.55 + k * 0.16, -0.3}, {0.9, 0.66 + k * 0.16, -0.26}, BoxUv::All(p[0]));
+            AddBox(m, {-0.9, 0.55 + k * 0.16, -0.3}, {0.9, 0.66 + k * 0.16, -0.26}, BoxUv::Fit(p[0]));
         for (double x : {-0.75, 0.7}) {
-            AddBox(m, {x, 0, -0.3}, {x + 0.05, 0.9, -0.25}, BoxUv::All(p[1]));
-            AddBox(m, {x, 0, 0.15}, {x + 0.05, 0.42, 0.2}, BoxUv::All(p[1]));
+            AddBox(m, {x, 0, -0.3}, {x + 0.05, 0.9, -0.25}, BoxUv::Fit(p[1]));
+            AddBox(m, {x, 0, 0.15}, {x + 0.05, 0.42, 0.2}, BoxUv::Fit(p[1]));
         }
         Put(art, "bench", std::move(m), std::move(p));
     }
@@ -138,8 +138,8 @@ void AddSmallProps(Art& art) {
                                                                                                    : Metal({0.10, 0.25, 0.60}, s, t, 663);
                                       }});
         Mesh m;
-        AddBox(m, {-0.05, 0, -0.05}, {0.05, 0.8, 0.05}, BoxUv::All(p[1]));
-        AddBox(m, {-0.25, 0.8, -0.22}, {0.25, 1.3, 0.22}, BoxUv{p[0], p[2], p[0], p[0]});
+        AddBox(m, {-0.05, 0, -0.05}, {0.05, 0.8, 0.05}, BoxUv::Fit(p[1]));
+        AddBox(m, {-0.25, 0.8, -0.22}, {0.25, 1.3, 0.22}, BoxUv{p[0], p[2], p[0], p[0]}.Fitted());
         AddCylinder(m, {-0.25, 1.3, 0}, {1, 0, 0}, 0.5, 0.22, 0.22, 12, p[0], p[0]);
         Put(art, "mailbox", std::move(m), std::move(p));
     }
@@ -154,12 +154,12 @@ void AddSmallProps(Art& art) {
     {
         Palette p = MakePalette(64, {MetalOf({0.65, 0.67, 0.70}, 681)});
         Mesh m;
-        AddBox(m, {-1.2, 0, -0.04}, {1.2, 0.05, 0.04}, BoxUv::All(p[0]));
+        AddBox(m, {-1.2, 0, -0.04}, {1.2, 0.05, 0.04}, BoxUv::Fit(p[0]));
         for (int k = 0; k < 4; ++k) {
             double x = -0.9 + k * 0.6;
-            AddBox(m, {x - 0.03, 0.05, -0.3}, {x + 0.03, 0.8, -0.25}, BoxUv::All(p[0]));
-            AddBox(m, {x - 0.03, 0.05, 0.25}, {x + 0.03, 0.8, 0.3}, BoxUv::All(p[0]));
-            AddBox(m, {x - 0.03, 0.8, -0.3}, {x + 0.03, 0.86, 0.3}, BoxUv::All(p[0]));
+            AddBox(m, {x - 0.03, 0.05, -0.3}, {x + 0.03, 0.8, -0.25}, BoxUv::Fit(p[0]));
+            AddBox(m, {x - 0.03, 0.05, 0.25}, {x + 0.03, 0.8, 0.3}, BoxUv::Fit(p[0]));
+            AddBox(m, {x - 0.03, 0.8, -0.3}, {x + 0.03, 0.86, 0.3}, BoxUv::Fit(p[0]));
         }
         Put(art, "bike_rack", std::move(m), std::move(p));
     }
@@ -170,7 +170,7 @@ void AddSmallProps(Art& art) {
                                      }});
         Mesh m;
         AddCylinder(m, {0, 0, 0}, kUp, 1.0, 0.05, 0.05, 10, p[0], p[0]);
-        AddBox(m, {-0.14, 1.0, -0.1}, {0.14, 1.35, 0.1}, BoxUv{p[0], p[1], p[0], p[0]});
+        AddBox(m, {-0.14, 1.0, -0.1}, {0.14, 1.35, 0.1}, BoxUv{p[0], p[1], p[0], p[0]}.Fitted());
         Put(art, "parking_meter", std::move(m), std::move(p));
     }
 }
@@ -187,10 +187,10 @@ void AddHighObjects(Art& art) {
             },
             MetalOf({0.45, 0.47, 0.50}, 702), ConcreteOf({0.7, 0.7, 0.68}, 703)});
         Mesh m;
-        AddBox(m, {-3.2, 0, -3.2}, {3.2, 0.6, 3.2}, BoxUv::All(p[2]));
+        AddBox(m, {-3.2, 0, -3.2}, {3.2, 0.6, 3.2}, BoxUv::Fit(p[2]));
         AddCylinder(m, {0, 0.6, 0}, kUp, 34, 3.0, 0.7, 4, p[0], p[1]);
-        AddBox(m, {-1.8, 14, -1.8}, {1.8, 14.4, 1.8}, BoxUv::All(p[1]));
-        AddBox(m, {-1.2, 26, -1.2}, {1.2, 26.4, 1.2}, BoxUv::All(p[1]));
+        AddBox(m, {-1.8, 14, -1.8}, {1.8, 14.4, 1.8}, BoxUv::Fit(p[1]));
+        AddBox(m, {-1.2, 26, -1.2}, {1.2, 26.4, 1.2}, BoxUv::Fit(p[1]));
         AddCylinder(m, {0, 34.6, 0}, kUp, 9.4, 0.25, 0.08, 8, p[1], p[1]);
         for (double y : {28.0, 31.0})
             AddCylinder(m, {0.7, y, 0}, {1, 0, 0}, 0.2, 0.6, 0.6, 16, p[1], p[1]);  // dishes
@@ -201,9 +201,9 @@ void AddHighObjects(Art& art) {
         Palette p = MakePalette(128, {
             MetalOf({0.50, 0.52, 0.55}, 711), MetalOf({0.85, 0.86, 0.88}, 712), ConcreteOf({0.6, 0.6, 0.6}, 713)});
         Mesh m;
-        AddBox(m, {-0.5, 0, -0.5}, {0.5, 0.3, 0.5}, BoxUv::All(p[2]));
+        AddBox(m, {-0.5, 0, -0.5}, {0.5, 0.3, 0.5}, BoxUv::Fit(p[2]));
         AddCylinder(m, {0, 0.3, 0}, kUp, 7.0, 0.09, 0.05, 10, p[0], p[0]);
-        for (double y : {3.5, 5.0, 6.3}) AddBox(m, {-0.9, y, -0.03}, {0.9, y + 0.05, 0.03}, BoxUv::All(p[0]));
+        for (double y : {3.5, 5.0, 6.3}) AddBox(m, {-0.9, y, -0.03}, {0.9, y + 0.05, 0.03}, BoxUv::Fit(p[0]));
         AddCylinder(m, {0.05, 4.2, 0}, {0.3, 0.2, 1}, 0.15, 0.55, 0.55, 16, p[1], p[1]);
         art.AddMesh("antenna", std::move(m));
         art.AddTexture("antenna", std::move(p.image));
@@ -220,7 +220,7 @@ void AddHighObjects(Art& art) {
         for (double x : {-2.0, 2.0}) AddCylinder(m, {x, 0, 0}, kUp, 6.0, 0.22, 0.2, 12, metal, metal);
         Region adFace = ad;
         adFace.s0 = -3.6, adFace.sw = 7.2, adFace.t0 = -9.4, adFace.th = 3.4;
-        AddBox(m, {-3.6, 6.0, -0.2}, {3.6, 9.4, 0.2}, BoxUv{back, adFace, back, back});
+        AddBox(m, {-3.6, 6.0, -0.2}, {3.6, 9.4, 0.2}, BoxUv{back, adFace, back, back}.Fitted());
         art.AddMesh("billboard", std::move(m));
         art.AddTexture("billboard", std::move(img));
     }

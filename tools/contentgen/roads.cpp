@@ -82,7 +82,8 @@ Rgb RoadColour(const RoadLayout& l, double x, double z, uint32_t seed) {
         if (std::fabs(std::fabs(z) - 2.78) < 0.06 && std::fabs(x) > kLaneEdge) return white;
         if (l.zebras && Zebra(x, z)) return white;
     }
-    if (l.fancy && i == 1 && j == 1) {
+    int arms = l.north + l.south + l.west + l.east;
+    if (l.fancy && arms >= 3 && i == 1 && j == 1) {
         double m = kLaneEdge - 0.35;
         if (std::fabs(x) < m && std::fabs(z) < m) {
             if (std::fabs(x) > m - 0.12 || std::fabs(z) > m - 0.12) return yellow;

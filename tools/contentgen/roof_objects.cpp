@@ -33,8 +33,8 @@ void AddRoofObjects(Art& art) {
             [](double s, double t) { return Concrete(s * 2, t * 2, 803, {0.6, 0.6, 0.58}); }});
         Mesh m;
         for (double x : {-0.9, 0.9})
-            for (double z : {-0.9, 0.9}) AddBox(m, {x - 0.1, 0, z - 0.1}, {x + 0.1, 1.4, z + 0.1}, BoxUv::All(p[1]));
-        AddBox(m, {-1.3, 1.4, -1.3}, {1.3, 1.55, 1.3}, BoxUv::All(p[1]));
+            for (double z : {-0.9, 0.9}) AddBox(m, {x - 0.1, 0, z - 0.1}, {x + 0.1, 1.4, z + 0.1}, BoxUv::Fit(p[1]));
+        AddBox(m, {-1.3, 1.4, -1.3}, {1.3, 1.55, 1.3}, BoxUv::Fit(p[1]));
         AddCylinder(m, {0, 1.55, 0}, kUp, 2.3, 1.35, 1.35, 24, p[0], p[1]);
         AddCylinder(m, {0, 3.85, 0}, kUp, 0.8, 1.45, 0.0, 24, p[1], p[1]);
         Put(art, "water_tank", std::move(m), std::move(p));
@@ -50,7 +50,7 @@ void AddRoofObjects(Art& art) {
                 return Metal({0.72, 0.73, 0.72}, s, t, 812);
             }});
         Mesh m;
-        AddBox(m, {-0.65, 0, -0.45}, {0.65, 0.95, 0.45}, BoxUv{p[0], p[0], p[1], p[0]});
+        AddBox(m, {-0.65, 0, -0.45}, {0.65, 0.95, 0.45}, BoxUv{p[0], p[0], p[1], p[0]}.Fitted());
         Put(art, "ac_unit", std::move(m), std::move(p));
     }
     {
@@ -62,8 +62,8 @@ void AddRoofObjects(Art& art) {
             },
             [](double s, double t) { return Grain({0.40, 0.40, 0.40}, s * 3, t * 3, 823, 0.08, 3); }});
         Mesh m;
-        AddBox(m, {-1.5, 0, -1.25}, {1.5, 2.5, 1.25}, BoxUv{p[0], p[1], p[2], p[0]});
-        AddBox(m, {-1.65, 2.5, -1.4}, {1.65, 2.65, 1.4}, BoxUv::All(p[2]));
+        AddBox(m, {-1.5, 0, -1.25}, {1.5, 2.5, 1.25}, BoxUv{p[0], p[1], p[2], p[0]}.Fitted());
+        AddBox(m, {-1.65, 2.5, -1.4}, {1.65, 2.65, 1.4}, BoxUv::Fit(p[2]));
         Put(art, "roof_hut", std::move(m), std::move(p));
     }
     {
@@ -75,10 +75,10 @@ void AddRoofObjects(Art& art) {
             [](double s, double t) { return Metal({0.6, 0.62, 0.64}, s * 3, t * 3, 831); }});
         Mesh m;
         // A tilted panel on two frames, low edge south.
-        AddPrismX(m, {{0.8, 0.3}, {0.72, 0.22}, {-0.72, 1.12}, {-0.8, 1.04}}, -1.5, 1.5, p[1], p[0]);
+        AddPrismX(m, {{0.8, 0.26}, {-0.8, 1.06}, {-0.8, 1.14}, {0.8, 0.34}}, -1.5, 1.5, p[1], p[0], true);
         for (double x : {-1.2, 1.2}) {
-            AddBox(m, {x - 0.04, 0, 0.6}, {x + 0.04, 0.3, 0.68}, BoxUv::All(p[1]));
-            AddBox(m, {x - 0.04, 0, -0.72}, {x + 0.04, 1.0, -0.64}, BoxUv::All(p[1]));
+            AddBox(m, {x - 0.04, 0, 0.6}, {x + 0.04, 0.3, 0.68}, BoxUv::Fit(p[1]));
+            AddBox(m, {x - 0.04, 0, -0.72}, {x + 0.04, 1.0, -0.64}, BoxUv::Fit(p[1]));
         }
         Put(art, "solar_panel", std::move(m), std::move(p));
     }

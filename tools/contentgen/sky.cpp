@@ -21,7 +21,8 @@ double SmoothStep(double a, double b, double x) {
 
 Rgb SkyColour(Vec3 d) {
     d = Normalize(d);
-    const Vec3 sun = Normalize({0.35, 0.8, -0.48});
+    // Where the viewers' light comes from, so shadows and the sun agree.
+    const Vec3 sun = Normalize({0.3, 1.0, 0.1});
     const Rgb zenith{0.22, 0.42, 0.78}, horizon{0.70, 0.80, 0.90}, ground{0.42, 0.45, 0.43};
     double e = d.y;
     Rgb c;
@@ -32,7 +33,7 @@ Rgb SkyColour(Vec3 d) {
         double u = d.x * k * 1.6, v = d.z * k * 1.6;
         double n = Fractal3(u, v, 0.5, 1201, 5);
         double wisp = Fractal3(u * 3.1 + 11, v * 3.1 - 7, 2.5, 1202, 3);
-        double cover = SmoothStep(0.50, 0.72, n * 0.85 + wisp * 0.15);
+        double cover = SmoothStep(0.47, 0.70, n * 0.85 + wisp * 0.15);
         cover *= SmoothStep(0.0, 0.12, e);
         double shade = 0.78 + 0.22 * SmoothStep(0.45, 0.9, Fractal3(u * 2 + 3, v * 2 + 3, 4.5, 1203, 3));
         c = Mix(c, Rgb{0.96, 0.96, 0.97} * shade, cover * 0.9);

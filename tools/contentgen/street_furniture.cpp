@@ -62,14 +62,17 @@ void AddSignal(Art& art, const std::string& id, bool big) {
     const double top = big ? 3.265 : 3.0598;
     Image img(128, 128);
     Region metal = MakeRegion(img, 0, 0, 64, 128, 0, -3.5, 1, 3.5);
-    const double h0 = big ? 2.15 : 2.05, h1 = big ? 3.05 : top;
-    Region face = MakeRegion(img, 64, 0, 64, 64, -0.17, -h1, 0.34, h1 - h0);
     Region body = MakeRegion(img, 64, 64, 64, 64, 0, 0, 1, 1);
     Paint(img, metal, [](double s, double t) { return Metal({0.32, 0.34, 0.30}, s, t, 24); });
-    Paint(img, face, [&](double s, double t) { return SignalFace(s, t, h1, h1 - h0); });
     Paint(img, body, [](double s, double t) { return Metal({0.10, 0.11, 0.10}, s, t, 25); });
-
-    BoxUv head{body, face, body, body};
+    // Each head's lamp face gets a rectangle of its own, painted for exactly
+    // the stretch of x and y that head covers.
+    int nextFace = 0;
+    auto head = [&](Mesh& m, Vec3 lo, Vec3 hi) {
+        Region face = MakeRegion(img, 64 + 32 * nextFace++, 0, 32, 64, lo.x, -hi.y, hi.x - lo.x, hi.y - lo.y);
+        Paint(img, face, [&](double s, double t) { return SignalFace(s - (lo.x + hi.x) / 2, t, hi.y, hi.y - lo.y); });
+        AddBox(m, lo, hi, BoxUv{body, face, body, body});
+    };
     Mesh m;
     AddCylinder(m, {0, 0, 0}, kUp, 0.25, 0.12, 0.09, 14, metal, metal);
     if (big) {
@@ -77,13 +80,13 @@ void AddSignal(Art& art, const std::string& id, bool big) {
         AddEllipsoid(m, {0, 3.19, 0}, {0.075, 0.075, 0.075}, 12, 6, metal);
         AddBox(m, {-2.6, 3.05, -0.05}, {0, 3.16, 0.05}, BoxUv::All(metal));
         // The head over the road, and one on the pole for the kerb side.
-        AddBox(m, {-2.45, h0, -0.15}, {-2.11, h1, 0.15}, head);
-        AddBox(m, {-0.17, h0 - 0.3, 0.07}, {0.17, h1 - 0.3, 0.37}, head);
+        head(m, {-2.45, 2.15, -0.15}, {-2.11, 3.05, 0.15});
+        head(m, {-0.17, 1.85, 0.07}, {0.17, 2.75, 0.37});
         // The pedestrians' box, facing across the road.
         AddBox(m, {-0.3, 1.35, -0.13}, {-0.07, 1.75, 0.13}, BoxUv::All(body));
     } else {
         AddCylinder(m, {0, 0.25, 0}, kUp, 2.65, 0.065, 0.06, 14, metal, metal);
-        AddBox(m, {-0.17, h0, 0.07}, {0.17, h1, 0.37}, head);
+        head(m, {-0.17, 2.05, 0.07}, {0.17, top, 0.37});
     }
     art.AddMesh(id, std::move(m));
     art.AddTexture(id, std::move(img));

@@ -36,7 +36,7 @@ struct Options {
     int threads = 0;
     double seconds = 10;
     long count = 0;  // requests per connection; 0: until the time is up
-    double area = 1, nodes = 0, whole = 0;
+    double area = 1, nodes = 0, whole = 0, greeting = 0;
     float radius = 600;
     float spread = 200;
     int batch = 16;
@@ -46,17 +46,18 @@ struct Options {
 void Usage() {
     std::puts(
         "usage: voln-load [--host A] [--port P] [--connections N] [--threads T]\n"
-        "                 [--seconds S | --count K] [--mix area=1,nodes=1,whole=1]\n"
+        "                 [--seconds S | --count K] [--mix area=1,nodes=1,whole=1,greeting=1]\n"
         "                 [--radius R] [--spread S] [--batch B] [--ping MS]\n"
         "  --count K    requests per connection (then --seconds is a time limit)\n"
         "  --mix        weights of Area, Nodes (each followed by NodeObjects for up\n"
-        "               to B node ids the connection has not seen) and WholeScene\n"
+        "               to B node ids the connection has not seen), WholeScene and\n"
+        "               Greeting requests\n"
         "  --spread S   request points are drawn in [-S, S] on x and z\n"
         "  --ping MS    the server's configured delay, subtracted in the report");
 }
 
 bool ParseMix(const std::string& text, Options& o) {
-    o.area = o.nodes = o.whole = 0;
+    o.area = o.nodes = o.whole = o.greeting = 0;
     size_t at = 0;
     while (at < text.size()) {
         size_t comma = text.find(',', at);
@@ -67,11 +68,12 @@ bool ParseMix(const std::string& text, Options& o) {
         if (name == "area") o.area = w;
         else if (name == "nodes") o.nodes = w;
         else if (name == "whole") o.whole = w;
+        else if (name == "greeting") o.greeting = w;
         else return false;
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
-    return o.area + o.nodes + o.whole > 0;
+    return o.area + o.nodes + o.whole + o.greeting > 0;
 }
 
 bool ParseArgs(int argc, char** argv, Options& o) {
@@ -216,11 +218,12 @@ private:
             c.followUp.clear();
             return Send(c, wire::NodeObjectsRequest(c.requested));
         }
-        double pick = std::uniform_real_distribution<double>(0, o_.area + o_.nodes + o_.whole)(rng_);
+        double pick = std::uniform_real_distribution<double>(0, o_.area + o_.nodes + o_.whole + o_.greeting)(rng_);
         wire::PointRadius p{Coordinate(), 0, Coordinate(), o_.radius};
         if (pick < o_.area) return Send(c, wire::AreaRequest(p));
         if (pick < o_.area + o_.nodes) return Send(c, wire::NodesRequest(p));
-        Send(c, wire::WholeSceneRequest());
+        if (pick < o_.area + o_.nodes + o_.whole) return Send(c, wire::WholeSceneRequest());
+        Send(c, wire::GreetingRequest());
     }
     void Event(Conn& c, uint32_t events, Clock::time_point deadline) {
         if (c.done) return;
@@ -302,8 +305,8 @@ int main(int argc, char** argv) {
     for (Tally& t : tallies) all.Merge(std::move(t));
     std::sort(all.latencyUs.begin(), all.latencyUs.end());
     double p50 = Percentile(all.latencyUs, 50), p99 = Percentile(all.latencyUs, 99), p999 = Percentile(all.latencyUs, 99.9);
-    std::printf("connections %d, threads %d, %.2f s, mix area=%g nodes=%g whole=%g\n", o.connections, threads, elapsed,
-                o.area, o.nodes, o.whole);
+    std::printf("connections %d, threads %d, %.2f s, mix area=%g nodes=%g whole=%g greeting=%g\n", o.connections,
+                threads, elapsed, o.area, o.nodes, o.whole, o.greeting);
     std::printf("replies %llu (%.0f/s), bytes %llu (%.2f MiB/s)\n", static_cast<unsigned long long>(all.replies),
                 all.replies / elapsed, static_cast<unsigned long long>(all.bytes), all.bytes / elapsed / 1048576.0);
     std::printf("latency ms: p50 %.3f p99 %.3f p99.9 %.3f\n", p50, p99, p999);

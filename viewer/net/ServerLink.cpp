@@ -16,7 +16,7 @@
 
 namespace {
 
-// A greeting text is 128 bytes; a reply list may not ask for more than this.
+// The most record bytes one reply list may announce.
 constexpr std::size_t kMaxListBytes = std::size_t(64) << 20;
 
 // Dotted IPv4 text, or a host name such as "localhost" given with --server.
@@ -85,9 +85,10 @@ bool ServerLink::Connect(const std::string& address, int port) {
     return true;
 }
 
-std::string ServerLink::RequestGreeting() {
+std::string ServerLink::RequestGreeting(std::uint16_t counter) {
     if (!connected) return "Connection is not established";
-    const std::vector<std::uint8_t> request = wire::GreetingRequest();
+    const std::vector<std::uint8_t> request =
+        wire::FrameMessage(counter, std::uint8_t(wire::MessageType::Greeting));
     if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         std::printf("Data was not send: %d.\n", errno);
         std::fflush(stdout);
@@ -121,11 +122,24 @@ std::vector<wire::NodeRecord> ServerLink::RequestNodes(float x, float y, float z
 }
 
 std::vector<ObjectRecordBytes> ServerLink::RequestNodeObjects(const std::vector<std::int32_t>& ids) {
-    std::vector<ObjectRecordBytes> objects;
-    if (!connected || ids.empty()) return objects;
+    if (!connected || ids.empty()) return {};
     // One buffer and one send: the same bytes as header, count and ids sent apart.
     const std::vector<std::uint32_t> wireIds(ids.begin(), ids.end());
-    const std::vector<std::uint8_t> request = wire::NodeObjectsRequest(wireIds);
+    return ExchangeObjectList(wire::NodeObjectsRequest(wireIds));
+}
+
+std::vector<ObjectRecordBytes> ServerLink::RequestArea(float x, float y, float z, float radius) {
+    if (!connected) return {};
+    return ExchangeObjectList(wire::AreaRequest({x, y, z, radius}));
+}
+
+std::vector<ObjectRecordBytes> ServerLink::RequestWholeScene() {
+    if (!connected) return {};
+    return ExchangeObjectList(wire::WholeSceneRequest());
+}
+
+std::vector<ObjectRecordBytes> ServerLink::ExchangeObjectList(const std::vector<std::uint8_t>& request) {
+    std::vector<ObjectRecordBytes> objects;
     std::uint32_t count = 0;
     if (!SendAll(request.data(), request.size()) || !ReadCount(count, wire::ObjectRecord::kSize)) return objects;
     if (count == 0) return objects;

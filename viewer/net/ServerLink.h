@@ -21,9 +21,13 @@ class ServerLink {
 
     // Prints the four start-up lines; false when the connection failed.
     bool Connect(const std::string& address, int port);
-    std::string RequestGreeting();
+    // The earliest edition greets with its own counter value.
+    std::string RequestGreeting(std::uint16_t counter = 0);
     std::vector<wire::NodeRecord> RequestNodes(float x, float y, float z, float radius);
     std::vector<ObjectRecordBytes> RequestNodeObjects(const std::vector<std::int32_t>& ids);
+    // The earlier editions' object lists: the town around a point, the demo scene.
+    std::vector<ObjectRecordBytes> RequestArea(float x, float y, float z, float radius);
+    std::vector<ObjectRecordBytes> RequestWholeScene();
 
     bool IsConnected() const { return connected; }
 
@@ -34,6 +38,7 @@ class ServerLink {
     bool SendAll(const std::uint8_t* data, std::size_t size);
     bool ReadExact(std::uint8_t* data, std::size_t size);
     bool ReadCount(std::uint32_t& count, std::size_t recordSize);
+    std::vector<ObjectRecordBytes> ExchangeObjectList(const std::vector<std::uint8_t>& request);
     void GiveUp(const char* reason);
 
     int socket = -1;

@@ -53,3 +53,20 @@ void WritePng(const std::string& path, int width, int height, int colourType, in
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
 }
+
+std::string BoxObj(int h)
+{
+    const std::string p = std::to_string(h), m = std::to_string(-h);
+    std::string obj = "vt 0 0\nvn 0 0 1\n";
+    for (int i = 0; i < 8; ++i)
+        obj += "v " + (i & 1 ? p : m) + " " + (i & 2 ? p : m) + " " + (i & 4 ? p : m) + "\n";
+    // Corners counter-clockwise seen from outside: +x, -x, +y, -y, +z, -z.
+    const int faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
+    for (const auto& f : faces) {
+        const int triangles[2][3] = {{f[0], f[1], f[2]}, {f[0], f[2], f[3]}};
+        for (const auto& tri : triangles)
+            obj += "f " + std::to_string(tri[0] + 1) + "/1/1 " + std::to_string(tri[1] + 1) + "/1/1 " +
+                   std::to_string(tri[2] + 1) + "/1/1\n";
+    }
+    return obj;
+}

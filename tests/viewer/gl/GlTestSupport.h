@@ -24,6 +24,10 @@ void WriteText(const std::filesystem::path& path, const std::string& text);
 void WritePng(const std::string& path, int width, int height, int colourType, int bitDepth,
               const std::vector<unsigned char>& pixels, const std::vector<unsigned char>& palette = {});
 
+// An OBJ cube of half size h centred on the origin, outward faces, one normal
+// and one texture coordinate for every corner.
+std::string BoxObj(int h);
+
 // The standard output written while fn runs.
 template <class Fn>
 std::string CaptureOutput(Fn fn);

@@ -2,6 +2,7 @@
 // callers rely on, into a small off-screen target read back pixel by pixel.
 #include "GlTestSupport.h"
 #include "blocks/UniformBlocks.h"
+#include "camera/Camera.h"
 #include "obj/ObjParser.h"
 #include "resources/Mesh.h"
 #include "resources/Texture.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <png.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -146,17 +148,8 @@ TEST_F(ShaderRender, SkyBoxSamplesTheViewDirectionOnTheFarPlane)
     }
     CCubeTexture sky;
     sky.Load("sky");
-    std::string obj = "vt 0 0\nvn 0 0 1\n";
-    for (int i = 0; i < 8; ++i)
-        obj += std::string("v ") + (i & 1 ? "5" : "-5") + (i & 2 ? " 5" : " -5") + (i & 4 ? " 5\n" : " -5\n");
-    // The twelve triangles of the box's six faces.
-    const int faces[6][4] = {{1, 3, 7, 5}, {0, 4, 6, 2}, {2, 6, 7, 3}, {0, 1, 5, 4}, {4, 5, 7, 6}, {0, 2, 3, 1}};
-    for (const auto& f : faces)
-        for (const auto& tri : {std::array<int, 3>{f[0], f[1], f[2]}, std::array<int, 3>{f[0], f[2], f[3]}})
-            obj += "f " + std::to_string(tri[0] + 1) + "/1/1 " + std::to_string(tri[1] + 1) + "/1/1 " +
-                   std::to_string(tri[2] + 1) + "/1/1\n";
     CMesh box;
-    box.Upload(ParseObj(obj));
+    box.Upload(ParseObj(BoxObj(5)));
     ASSERT_EQ(box.vertexCount, 36);
 
     CShaderProgram program = Build("SkyBox");
@@ -324,6 +317,79 @@ TEST_F(ShaderRender, DepthOfFieldKeepsTheCentreDepthSharp)
     glDeleteTextures(1, &sharp);
     glDeleteTextures(1, &blurred);
     glDeleteTextures(1, &depth);
+}
+
+// A cube whose faces hold a smooth function of the direction must show no
+// edges: the second difference along every row stays as small as inside a face.
+TEST(SkyBoxSeams, FaceEdgesDoNotShow)
+{
+    ScopedRunFolder folder;
+    const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
+    const int n = 64;
+    for (int f = 0; f < 6; ++f) {
+        std::vector<unsigned char> pixels;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                // The cube-face table: the direction of texel (x, y), row 0 at t = -1.
+                const double sc = 2 * (x + 0.5) / n - 1, tc = 2 * (y + 0.5) / n - 1;
+                const double table[6][3] = {{1, -tc, -sc}, {-1, -tc, sc}, {sc, 1, tc},
+                                            {sc, -1, -tc}, {sc, -tc, 1},  {-sc, -tc, -1}};
+                const double* d = table[f];
+                const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+                for (int k = 0; k < 3; ++k)
+                    pixels.push_back(static_cast<unsigned char>(std::lround((0.5 + 0.5 * d[k] / length) * 255)));
+            }
+        WritePng(std::string("smooth") + suffixes[f] + ".png", n, n, PNG_COLOR_TYPE_RGB, 8, pixels);
+    }
+    CCubeTexture sky;
+    sky.Load("smooth");
+    CMesh box;
+    box.Upload(ParseObj(BoxObj(5)));
+    CShaderProgram program;
+    CaptureOutput([&] {
+        program.LoadVertexShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.vsh");
+        program.LoadFragmentShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.fsh");
+        program.Link();
+    });
+
+    constexpr int kTarget = 400;
+    GLuint framebuffer = 0, colour = 0;
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glGenTextures(1, &colour);
+    glBindTexture(GL_TEXTURE_2D, colour);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+    glViewport(0, 0, kTarget, kTarget);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
+    CCamera camera;
+    camera.SetProjection(45.0f, 1.0f, 1.0f, 400.0f);
+    // Headings that put a vertical face edge into the picture, and the start-up one.
+    for (const float yaw : {111.0f, 135.0f, 45.0f}) {
+        camera.yaw = yaw;
+        program.SetUniform("uProjectionMatrix", camera.projection);
+        program.SetUniform("uModelViewMatrix", camera.UpdateView());
+        program.SetUniform("tex", 0);
+        sky.Bind(GL_TEXTURE0);
+        glBindVertexArray(box.vao);
+        glDrawArrays(GL_TRIANGLES, 0, box.vertexCount);
+        glBindVertexArray(0);
+        std::vector<unsigned char> image(kTarget * kTarget * 4);
+        glReadPixels(0, 0, kTarget, kTarget, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        int worst = 0;
+        for (int y = 0; y < kTarget; ++y)
+            for (int x = 1; x + 1 < kTarget; ++x)
+                for (int k = 0; k < 3; ++k) {
+                    const auto at = [&](int px) { return static_cast<int>(image[(y * kTarget + px) * 4 + k]); };
+                    worst = std::max(worst, std::abs(2 * at(x) - at(x - 1) - at(x + 1)));
+                }
+        EXPECT_LE(worst, 6) << "yaw " << yaw;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colour);
+    glUseProgram(0);
 }
 
 }  // namespace

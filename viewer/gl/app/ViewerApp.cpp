@@ -20,8 +20,13 @@ ViewerOptions options;
 FrameRateMeter frameRate;
 IdleTimer idleTimer;
 CameraMotion cameraMotion;
-const WheelZoom wheelZoom;
 long long framesDrawn = 0;
+
+void EndAfterLastFrame()
+{
+    if (options.frames > 0 && framesDrawn >= options.frames)
+        glutLeaveMainLoop();
+}
 
 void Display()
 {
@@ -30,10 +35,17 @@ void Display()
         hooks.buildVisibleList();
     if (options.frames > 0 && framesDrawn + 1 == options.frames && !options.screenshot.empty())
         renderer.screenshotPath = options.screenshot;
-    renderer.DrawFrame();
+    if (hooks.drawFrame)
+        hooks.drawFrame();
+    else
+        renderer.DrawFrame();
     ++framesDrawn;
 
     frameRate.OnFrame(ClockTicks(), ClockFrequency());
+    if (hooks.title) {
+        SetWindowTitleUtf8(hooks.title(frameRate.Shown()));
+        return EndAfterLastFrame();
+    }
     TitleState9 title;
     {
         std::lock_guard lock(sceneMutex);
@@ -46,9 +58,7 @@ void Display()
     title.objectsVisible = renderer.VisibleObjectCount();
     title.objectsTotal = objectsTotal;
     SetWindowTitleUtf8(FormatTitle9(title));
-
-    if (options.frames > 0 && framesDrawn >= options.frames)
-        glutLeaveMainLoop();
+    EndAfterLastFrame();
 }
 
 void Reshape(int width, int height)
@@ -56,8 +66,11 @@ void Reshape(int width, int height)
     glViewport(0, 0, width, height);
     // A window of height 0 is drawn as if it were 1 pixel high.
     const int aspectHeight = height > 0 ? height : 1;
-    camera.SetProjection(45.0f, static_cast<float>(width) / static_cast<float>(aspectHeight), 1.0f, 400.0f);
-    CRenderer::Instance().Reshape(width, height);
+    camera.SetProjection(45.0f, static_cast<float>(width) / static_cast<float>(aspectHeight), 1.0f, hooks.farPlane);
+    if (hooks.reshapeRenderer)
+        hooks.reshapeRenderer(width, height);
+    else
+        CRenderer::Instance().Reshape(width, height);
 }
 
 void Idle()
@@ -75,9 +88,15 @@ void Idle()
     glutPostRedisplay();
 }
 
-void MouseWheel(int /*wheel*/, int direction, int /*x*/, int /*y*/) { ApplyWheel(camera, direction, wheelZoom); }
+void MouseWheel(int /*wheel*/, int direction, int /*x*/, int /*y*/) { ApplyWheel(camera, direction, hooks.wheelZoom); }
 
-void Keyboard(unsigned char key, int /*x*/, int /*y*/) { ApplyModeKey9(key, CRenderer::Instance().msaaMode, cullingMode); }
+void Keyboard(unsigned char key, int /*x*/, int /*y*/)
+{
+    if (hooks.keyboard)
+        hooks.keyboard(key);
+    else
+        ApplyModeKey9(key, CRenderer::Instance().msaaMode, cullingMode);
+}
 
 void NetworkThread()
 {
@@ -87,9 +106,10 @@ void NetworkThread()
 
 }  // namespace
 
-void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
+void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks)
 {
     hooks = viewerHooks;
+    cameraMotion.speed = hooks.moveSpeed;
     // Console lines reach pipes and files as they are written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ClockTicks();
@@ -99,18 +119,21 @@ void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
     std::string error;
     const auto parsed = ParseViewerOptions(argc, argv, error);
     if (!parsed) {
-        std::fprintf(stderr, "vexo_9: %s\n", error.c_str());
+        std::fprintf(stderr, "%s: %s\n", hooks.windowName, error.c_str());
         EndProcess(2);
     }
     options = *parsed;
 
-    OpenViewerWindow("vexo_9");
+    OpenViewerWindow(hooks.windowName);
     if (!InitGlew())
         EndProcess(0);
     std::printf("OpenGL Version = %s\n\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     InitImageLibrary();
 
-    CRenderer::Instance().Init();
+    if (hooks.initRenderer)
+        hooks.initRenderer();
+    else
+        CRenderer::Instance().Init();
     LoadResourcesXml();
     if (hooks.connect)
         hooks.connect(options);
@@ -122,7 +145,8 @@ void RunVexo9(int argc, char** argv, const ViewerHooks& viewerHooks)
     glutReshapeFunc(Reshape);
     glutIdleFunc(Idle);
     glutMouseWheelFunc(MouseWheel);
-    glutKeyboardFunc(Keyboard);
+    if (hooks.registerKeyboard)
+        glutKeyboardFunc(Keyboard);
     glutMainLoop();
     if (options.bench)
         for (const std::string& line : CRenderer::Instance().frameStats.Report())

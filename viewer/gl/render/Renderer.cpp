@@ -56,7 +56,7 @@ CRenderer& CRenderer::Instance()
     return instance;
 }
 
-void CRenderer::Init(int programCount)
+void CRenderer::BuildPrograms(int programCount)
 {
     for (int i = 0; i < programCount && i < ProgramCount; ++i) {
         const std::string base = std::string("SHADERS/") + kProgramNames[i];
@@ -64,12 +64,26 @@ void CRenderer::Init(int programCount)
         programs[i].LoadFragmentShader(base + ".fsh");
         programs[i].Link();
     }
+}
+
+void CRenderer::InitDirectLight()
+{
+    BuildPrograms(1);
+    perSceneBuffer = CreatePerSceneBuffer(cameraCopy, lightCopy);
+    ++perSceneUploads;
+}
+
+void CRenderer::Init(int programCount)
+{
+    BuildPrograms(programCount);
     CResourceManager& resources = CResourceManager::Instance();
     skyboxMeshIndex = resources.GetMesh(kSkyboxMesh);
     skyboxTextureIndex = resources.GetCubeTexture(kSkyboxTexture);
     screenQuad.Create();
     msaaMode = 3;
+    postMode = 0;
     perSceneBuffer = CreatePerSceneBuffer(cameraCopy, lightCopy);
+    ++perSceneUploads;
     sampleLimit = MultisampleLimit();
 }
 
@@ -91,8 +105,8 @@ void CRenderer::Reshape(int width, int height)
     windowHeight = height;
     for (std::size_t mode = 0; mode < msaaFrameBuffers.size(); ++mode)
         msaaFrameBuffers[mode].Create(width, height, SamplesOfMode(int(mode)));
-    for (CFrameBuffer& buffer : postFrameBuffers)
-        buffer.Create(width, height, 1);
+    for (std::size_t i = 0; i < postFrameBuffersUsed && i < postFrameBuffers.size(); ++i)
+        postFrameBuffers[i].Create(width, height, 1);
 }
 
 void CRenderer::SyncCamera(CCamera& camera)
@@ -101,6 +115,7 @@ void CRenderer::SyncCamera(CCamera& camera)
         return;
     cameraCopy = camera;
     RefillPerSceneBuffer(perSceneBuffer, cameraCopy, lightCopy);
+    ++perSceneUploads;
     objectBuffers.MarkAllDirty();
 }
 
@@ -110,6 +125,7 @@ void CRenderer::SyncLight(const CLight& light)
         return;
     lightCopy = light;
     RefillPerSceneBuffer(perSceneBuffer, cameraCopy, lightCopy);
+    ++perSceneUploads;
     objectBuffers.MarkAllDirty();
 }
 
@@ -172,6 +188,12 @@ void CRenderer::DrawFrame()
 
 void CRenderer::RenderFrame()
 {
+    RenderScene();
+    PostProcess();
+}
+
+void CRenderer::RenderScene()
+{
     frameStats.OnFrameStart(Seconds(), msaaMode, lastCullingMode);
     const CFrameBuffer& target = msaaFrameBuffers[std::size_t(msaaMode)];
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
@@ -181,7 +203,6 @@ void CRenderer::RenderFrame()
     DrawScene();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     ResolveMultisample();
-    PostProcess();
 }
 
 void CRenderer::SwapBuffers()

@@ -65,10 +65,19 @@ public:
     FrameStats frameStats;
     int lastCullingMode = 0;  // of the last culling pass, for the statistics
     long long perObjectUploads = 0;
+    // PerSceneBlock creations and refills.
+    long long perSceneUploads = 0;
+    // vexo_08's single post pass: 0 SimplePostProcessing, 1 Grey, 2 Sepia.
+    int postMode = 0;
+    // Single-sample buffers Reshape creates: vexo_9's chain needs three, a
+    // single pass only the resolve target.
+    std::size_t postFrameBuffersUsed = 3;
 
     // Builds the first programCount programs, then asks for the sky's mesh and
     // cube texture, creates the screen quad and the PerSceneBlock buffer.
     void Init(int programCount = ProgramCount);
+    // The DirectLight program and the PerSceneBlock buffer only (vexo_06).
+    void InitDirectLight();
     void Reshape(int width, int height);
 
     // The frame's copies of camera and light; a change refills the PerSceneBlock
@@ -84,6 +93,8 @@ public:
     void DrawFrame();
     // All of DrawFrame but the swap: the picture is left in the back buffer.
     void RenderFrame();
+    // Sky and scene into the multisample framebuffer, resolved into postFrameBuffers[0].
+    void RenderScene();
     void DrawSkybox();
     void DrawScene();
     void ResolveMultisample();
@@ -97,5 +108,6 @@ public:
 
 private:
     CRenderer() = default;
+    void BuildPrograms(int programCount);
     bool sampleLimitReported = false;
 };

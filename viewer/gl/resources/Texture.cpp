@@ -10,6 +10,10 @@
 namespace {
 
 constexpr GLfloat kAnisotropy = 8.0f;
+// Anisotropic sampling of a cube map draws dashed seams along the face edges
+// on Mesa llvmpipe (measured); the sky is only ever magnified, so it gains
+// nothing from it.
+constexpr GLfloat kCubeAnisotropy = 1.0f;
 constexpr GLenum kMaxAnisotropyEnum = 0x84FE;  // GL_TEXTURE_MAX_ANISOTROPY
 
 // An image as GL will take it: 8-bit RGB or RGBA rows, top row first.
@@ -78,14 +82,14 @@ bool HasAnisotropy()
     return present;
 }
 
-void SetSampling(GLenum target, GLint wrap, bool wrapR)
+void SetSampling(GLenum target, GLint wrap, bool wrapR, GLfloat anisotropy)
 {
     glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
     if (wrapR)
         glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
     if (HasAnisotropy())
-        glTexParameterf(target, kMaxAnisotropyEnum, kAnisotropy);
+        glTexParameterf(target, kMaxAnisotropyEnum, anisotropy);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
 }
@@ -109,7 +113,7 @@ void CTexture::Bind(GLenum unit)
 {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    SetSampling(GL_TEXTURE_2D, GL_REPEAT, false);
+    SetSampling(GL_TEXTURE_2D, GL_REPEAT, false, kAnisotropy);
 }
 
 void CCubeTexture::Load(const std::string& basePath)
@@ -151,9 +155,11 @@ void CCubeTexture::Load(const std::string& basePath)
 
 void CCubeTexture::Bind(GLenum unit)
 {
+    // Filter across the faces' edges, so that the sky shows no seams.
+    glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
-    SetSampling(GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE, true);
+    SetSampling(GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE, true, kCubeAnisotropy);
 }
 
 void LoadResource(CTexture& texture, const std::string& path) { texture.Load(path); }

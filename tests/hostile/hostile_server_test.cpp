@@ -1,0 +1,179 @@
+// The viewer as a user runs it, against a server that breaks the protocol or
+// a run-time folder whose files lie: it gives the connection up with one line
+// and keeps drawing, or draws placeholders and keeps going.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include "FakeServer.h"
+#include "child_program.h"
+#include "object_record.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Action = ScriptStep::Action;
+
+Bytes Greeting() {
+    const std::string text = "Welcome to the Voln Server v0.6.7 (May  4 2018)";
+    Bytes payload(text.begin(), text.end());
+    payload.resize(128, 0);
+    return Message(0, payload);
+}
+
+Bytes Record(std::int32_t id, std::int32_t nodeId, const char* model) {
+    wire::ObjectRecord record;
+    record.id = std::uint32_t(id);
+    record.type = std::uint8_t(id % 8);
+    record.position = {float(id) * 3, 1, 0};
+    record.SetModelName(model);
+    record.halfExtents = {1, 1, 1};
+    record.nodeId = std::uint32_t(nodeId);
+    const auto bytes = record.Encode();
+    return Bytes(bytes.begin(), bytes.end());
+}
+
+Bytes WithCount(std::uint8_t type, std::uint32_t count, const Bytes& records) {
+    Bytes payload;
+    PutU32(payload, count);
+    payload.insert(payload.end(), records.begin(), records.end());
+    return Message(type, payload);
+}
+
+void Write(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+// A run-time folder of the test's own: the shaders and the given Resources.xml.
+class RunFolder {
+public:
+    explicit RunFolder(const std::string& resources) {
+        path_ = fs::temp_directory_path() / ("hostile-viewer-" + std::to_string(getpid()) + "-" +
+                                             std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        fs::create_directories(path_ / "SHADERS");
+        for (const auto& shader : fs::directory_iterator(TOWN_SHADER_DIR))
+            fs::copy_file(shader.path(), path_ / "SHADERS" / shader.path().filename());
+        Write(path_ / "Resources.xml", resources);
+    }
+    ~RunFolder() {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+const char* const kLost = "Server connection lost (";
+const char* const kEmptyCatalogue = "<Resources><Models/></Resources>";
+
+hostile::ChildProgram StartViewer(const RunFolder& folder, const FakeServer& server, int frames) {
+    return hostile::ChildProgram({TOWN_VEXO_9, "--server", "127.0.0.1:" + std::to_string(server.Port()), "--frames",
+                                  std::to_string(frames)},
+                                 folder.Path());
+}
+
+size_t Count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+struct HostileServerCase {
+    const char* name;
+    // What the server does after its greeting (or in place of it).
+    std::vector<ScriptStep> script;
+    // The reason in the viewer's line; empty when any reason will do.
+    std::string reason;
+};
+
+void PrintTo(const HostileServerCase& c, std::ostream* out) { *out << c.name; }
+
+Bytes Garbage(size_t size) {
+    std::mt19937 random(99);
+    Bytes out(size);
+    for (auto& b : out) b = std::uint8_t(random());
+    return out;
+}
+
+std::vector<HostileServerCase> HostileServerCases() {
+    const ScriptStep greeting{Action::Reply, Greeting()};
+    Bytes truncated = NodeList({1, 2});
+    truncated.resize(truncated.size() - 10);
+    return {
+        {"SilentAfterTheGreeting", {greeting, {Action::Silent, {}}}, "no reply in time"},
+        {"ClosesAfterTheGreeting", {greeting, {Action::Close, {}}}, "closed by the server"},
+        {"TruncatedNodeList", {greeting, {Action::Reply, truncated}}, "no reply in time"},
+        {"NodeCountFarLargerThanItsData", {greeting, {Action::Reply, WithCount(3, 0xFFFFFFFFu, {})}},
+         "reply too large"},
+        {"ObjectCountLargerThanItsData",
+         {greeting, {Action::Reply, NodeList({1})}, {Action::Reply, WithCount(4, 1000, Record(1, 1, "house"))}},
+         "no reply in time"},
+        {"GarbageForNodes", {greeting, {Action::Reply, Garbage(5000)}}, ""},
+        {"GarbageForTheGreeting", {{Action::Reply, Garbage(300)}}, ""},
+        {"SilentFromTheStart", {}, "no reply in time"},
+    };
+}
+
+class HostileServer : public testing::TestWithParam<HostileServerCase> {};
+
+TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
+    FakeServer server(GetParam().script);
+    RunFolder folder(kEmptyCatalogue);
+    hostile::ChildProgram viewer = StartViewer(folder, server, 1000000);
+    // The link's time-out is 10 s; the rest is start-up under a loaded machine.
+    const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
+    ASSERT_EQ(Count(out, kLost), 1u) << out;
+    if (!GetParam().reason.empty())
+        EXPECT_NE(out.find(kLost + GetParam().reason + "); streaming stopped\n"), std::string::npos) << out;
+    // Still drawing a while later.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(viewer.Alive()) << viewer.Output();
+    EXPECT_EQ(Count(viewer.Output(), kLost), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HostileServer, testing::ValuesIn(HostileServerCases()),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Meshes with indices outside their lists, images that are not images, a model
+// without an id, a mesh that is not there: placeholders, and the viewer goes on.
+TEST(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
+    RunFolder folder(R"(<?xml version="1.0"?>
+<Resources><Models>
+  <Model type="building"><Mesh path="MESHES\good.obj"/></Model>
+  <Model id="badmesh"><Mesh path="MESHES\bad.obj"/><Material><Texture path="TEXTURES\good.png"/></Material></Model>
+  <Model id="badtex"><Mesh path="MESHES\good.obj"/><Material><Texture path="TEXTURES\text.png"/>
+    <PhongParameters diffuse="x y z" ambient="" specular="1e40 -1e40 nan" shininess="inf"/></Material></Model>
+  <Model id="halfpng"><Mesh path="MESHES\good.obj"/><Material><Texture path="TEXTURES\half.png"/></Material></Model>
+  <Model id="nomesh"><Mesh path="MESHES\missing.obj"/><Material><Texture path="TEXTURES\missing.png"/></Material></Model>
+  <Model id="nopath"><Mesh/><Material><Texture/></Material></Model>
+</Models></Resources>
+)");
+    Write(folder.Path() / "MESHES/good.obj", "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n");
+    Write(folder.Path() / "MESHES/bad.obj",
+          "v 0 0 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/2/2 99/1/1\nf -1/-1/-1 1/1/1 1/1/1\nf 0/0/0 1/1/1 1/1/1\n"
+          "f 4294967297/1/1 1/1/1 1/1/1\nf 1/1 1//1 1\n" + std::string(1000, 'x') + "\nf 1/1/1 1/1/1 1/1/1\n");
+    Write(folder.Path() / "TEXTURES/text.png", "this is not an image\n");
+    Write(folder.Path() / "TEXTURES/half.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0", 26));
+    Bytes records;
+    const char* models[] = {"noid", "badmesh", "badtex", "halfpng", "nomesh", "nopath", "unknown", ""};
+    for (int i = 0; i < 8; ++i) {
+        const Bytes r = Record(i + 1, 1, models[i]);
+        records.insert(records.end(), r.begin(), r.end());
+    }
+    FakeServer server({{Action::Reply, Greeting()}, {Action::Reply, NodeList({1})},
+                       {Action::Reply, WithCount(4, 8, records)}});
+    hostile::ChildProgram viewer = StartViewer(folder, server, 30);
+    const auto code = viewer.ExitCode(std::chrono::seconds(90));
+    ASSERT_TRUE(code.has_value()) << viewer.Output();
+    EXPECT_EQ(*code, 0) << viewer.Output();
+    // The objects did reach the viewer: it asked for the objects of node 1.
+    EXPECT_GE(server.Requests().size(), 3u);
+}
+
+}  // namespace

@@ -1,0 +1,94 @@
+// vexo_06: the earliest edition. No network thread: every idle step asks for
+// the whole demo scene and waits for it; every object is drawn, straight into
+// the window cleared to white, with the one DirectLight program.
+#include "app/ViewerApp.h"
+#include "app/ViewerGlobals.h"
+#include "editions/EditionFrames.h"
+#include "editions/EditionModes.h"
+#include "editions/EditionTitles.h"
+#include "render/Renderer.h"
+#include "resources/ResourceManager.h"
+#include "ServerLink.h"
+#include "WholeSceneStep.h"
+
+#include <cerrno>
+#include <cstdio>
+
+namespace {
+
+ServerLink serverLink;
+ObjectMap sceneObjects;
+
+void InitRenderer()
+{
+    light = kLight06;
+    CRenderer& renderer = CRenderer::Instance();
+    renderer.lightCopy = kLight06;
+    renderer.InitDirectLight();
+}
+
+void Connect(const ViewerOptions& options)
+{
+    if (!serverLink.Connect(options.serverHost, options.serverPort))
+        return;
+    const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
+    if (!serverLink.IsConnected()) {
+        std::printf("Data was not received: %d.\n", errno);
+        return;
+    }
+    std::printf("%s\n", greeting.c_str());
+}
+
+// The idle step's exchange: it blocks until the server has answered.
+void IdleExchange()
+{
+    if (!serverLink.IsConnected())
+        return;
+    WholeSceneStep(serverLink, sceneObjects, [](const std::string& modelName) {
+        return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
+    });
+}
+
+void BuildVisibleList()
+{
+    BuildWholeVisibleList(CRenderer::Instance(), camera, light, sceneObjects);
+}
+
+// Only the size, for the screenshot: there are no framebuffers to create.
+void Reshape(int width, int height)
+{
+    CRenderer& renderer = CRenderer::Instance();
+    renderer.windowWidth = width;
+    renderer.windowHeight = height;
+}
+
+void DrawFrame()
+{
+    DrawDirectFrame(CRenderer::Instance());
+}
+
+std::string Title(int framesPerSecond)
+{
+    const CRenderer& renderer = CRenderer::Instance();
+    return FormatTitle06(framesPerSecond, UboUpdateCount(renderer));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ViewerHooks hooks;
+    hooks.windowName = "vexo_06";
+    hooks.farPlane = kFarPlane06;
+    hooks.moveSpeed = kMoveSpeed06;
+    hooks.wheelZoom = kWheelZoom06;
+    hooks.initRenderer = InitRenderer;
+    hooks.connect = Connect;
+    hooks.ingestObjects = IdleExchange;
+    hooks.buildVisibleList = BuildVisibleList;
+    hooks.reshapeRenderer = Reshape;
+    hooks.drawFrame = DrawFrame;
+    hooks.title = Title;
+    hooks.registerKeyboard = false;
+    RunViewer(argc, argv, hooks);
+}

@@ -1,0 +1,95 @@
+// vexo_08: an earlier edition. Streams the town around its camera with area
+// requests into one object map, culls each object by the frustum and by the
+// distance limit of its class, and ends the frame with one plain, grey or
+// sepia pass.
+#include "app/ViewerApp.h"
+#include "app/ViewerGlobals.h"
+#include "editions/EditionModes.h"
+#include "editions/EditionTitles.h"
+#include "editions/EditionFrames.h"
+#include "render/Renderer.h"
+#include "resources/ResourceManager.h"
+#include "AreaStreaming.h"
+#include "ServerLink.h"
+
+#include <cstdio>
+
+namespace {
+
+// The six programs up to SepiaPostProcessing.
+constexpr int kProgramCount08 = CRenderer::SepiaPostProcessing + 1;
+
+ServerLink serverLink;
+CAreaSceneStore areaStore;
+
+void Connect(const ViewerOptions& options)
+{
+    serverLink.Connect(options.serverHost, options.serverPort);
+    std::printf("%s\n", serverLink.RequestGreeting().c_str());
+}
+
+bool Stream()
+{
+    RunAreaStreaming(serverLink, areaStore);
+    return false;
+}
+
+void Ingest()
+{
+    IngestAreaObjects(areaStore, camera, [](const std::string& modelName) {
+        return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
+    });
+}
+
+void BuildVisibleList()
+{
+    BuildAreaVisibleList(CRenderer::Instance(), camera, light, areaStore.sceneObjects, cullingMode);
+}
+
+void InitRenderer()
+{
+    CRenderer& renderer = CRenderer::Instance();
+    renderer.postFrameBuffersUsed = 1;
+    renderer.Init(kProgramCount08);
+}
+
+void DrawFrame()
+{
+    DrawAreaFrame(CRenderer::Instance());
+}
+
+std::string Title(int framesPerSecond)
+{
+    const CRenderer& renderer = CRenderer::Instance();
+    TitleState08 state;
+    state.framesPerSecond = framesPerSecond;
+    state.msaaMode = renderer.msaaMode;
+    state.postMode = renderer.postMode;
+    state.cullingMode = cullingMode;
+    state.objectsVisible = renderer.VisibleObjectCount();
+    state.objectsTotal = int(areaStore.sceneObjects.size());
+    return FormatTitle08(state);
+}
+
+void Keyboard(unsigned char key)
+{
+    CRenderer& renderer = CRenderer::Instance();
+    ApplyModeKey08(key, renderer.msaaMode, renderer.postMode, cullingMode);
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    ViewerHooks hooks;
+    hooks.windowName = "vexo_08";
+    hooks.connect = Connect;
+    hooks.streamStep = Stream;
+    hooks.ingestObjects = Ingest;
+    hooks.buildVisibleList = BuildVisibleList;
+    hooks.initRenderer = InitRenderer;
+    hooks.drawFrame = DrawFrame;
+    hooks.title = Title;
+    hooks.keyboard = Keyboard;
+    RunViewer(argc, argv, hooks);
+}
