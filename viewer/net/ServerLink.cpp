@@ -16,7 +16,7 @@
 
 namespace {
 
-// A greeting text is 128 bytes; a reply list may not ask for more than this.
+// The most record bytes one reply list may announce.
 constexpr std::size_t kMaxListBytes = std::size_t(64) << 20;
 
 // Dotted IPv4 text, or a host name such as "localhost" given with --server.
