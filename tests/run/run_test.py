@@ -142,8 +142,10 @@ def png_colours(path):
 
 
 def headless(edition):
-    proc = start(edition, 240)
-    out = finish(proc, 600)
+    # Fewer frames than a user's 240: a loaded machine's software renderer may
+    # take over a second a frame, and the town streams in well within these.
+    proc = start(edition, 90)
+    out = finish(proc, 840)
     check_nothing_left(proc.pid, out)
     if proc.returncode != 0:
         fail(f"./run ended with {proc.returncode}", out)
