@@ -2,23 +2,24 @@
 # 200 clients streaming from one server for 10 minutes; the server's resident
 # memory and descriptor count every 10 s, as CSV on standard output. Not in CI.
 #   bench/soak/run_soak.sh [clients] [seconds]
-# The server is build/bin/serve_small_town (the network engine and request
-# answers over a small town) unless SOAK_SERVER names a command that takes the
-# port as its last argument.
+# The server runs from a folder of its own that links the run-time folder
+# build/town and holds its settings with a free port (pings as in build/town).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
+root=$PWD
 clients=${1:-200}
 seconds=${2:-600}
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-log=$(mktemp)
-if [ -n "${SOAK_SERVER:-}" ]; then
-  $SOAK_SERVER "$port" >"$log" 2>&1 &
-else
-  build/bin/serve_small_town "$port" 0 0 >"$log" 2>&1 &
-fi
+folder=$(mktemp -d)
+for entry in build/town/*; do
+  [ "${entry##*/}" = server_settings.xml ] || ln -s "$root/$entry" "$folder/"
+done
+sed -e "s|<Port value=\"[0-9]*\"/>|<Port value=\"$port\"/>|" -e 's|<ShowField value="1"/>|<ShowField value="0"/>|' \
+  build/town/server_settings.xml >"$folder/server_settings.xml"
+(cd "$folder" && exec "$root/build/bin/server" >server.log 2>&1) &
 server=$!
-trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -f "$log"' EXIT
-for _ in $(seq 100); do
+trap 'kill "$server" 2>/dev/null; wait "$server" 2>/dev/null; rm -rf "$folder"' EXIT
+for _ in $(seq 300); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done

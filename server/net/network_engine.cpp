@@ -125,7 +125,9 @@ void NetworkEngine::RunNetworkLoop() {
             ReportSocketError("error while waiting for sockets");
             return;
         }
-        if (n == 0 && acceptPaused_) ResumeAccept();
+        // Descriptors may also come free outside this process; a busy loop
+        // never times out, so the pause is measured.
+        if (acceptPaused_ && NowMs64() - acceptPausedAtMs_ >= kAcceptRetryMs) ResumeAccept();
         // Requests of the whole wake are queued together: one lock, one wake-up.
         std::vector<Query> received;
         for (int i = 0; i < n; ++i) {
@@ -148,6 +150,7 @@ void NetworkEngine::PauseAccept() {
     // socket again now would only fail again at once.
     epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
     acceptPaused_ = true;
+    acceptPausedAtMs_ = NowMs64();
 }
 
 void NetworkEngine::ResumeAccept() {

@@ -103,6 +103,7 @@ private:
     int wakeFd_ = -1;
     std::atomic<bool> keepRunning_{true};
     bool acceptPaused_ = false;
+    int64_t acceptPausedAtMs_ = 0;
     bool acceptFailureReported_ = false;
     std::atomic<bool> descriptorFreed_{false};
     uint64_t nextConnectionId_;

@@ -59,6 +59,17 @@ title_matching() {
   echo "$title"
   return 1
 }
+# The first window whose name matches $1. A search can fail when another
+# window of the shared display closes meanwhile, so it is tried again (60 s).
+find_window() {
+  local window deadline=$((SECONDS + 60))
+  while [ $SECONDS -lt $deadline ]; do
+    window=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
+    [ -n "$window" ] && { echo "$window"; return 0; }
+    sleep 0.2
+  done
+  return 1
+}
 tones() { python3 "$here/png_tones.py" "$1"; }
 tone() { local line; line=$(tones "$1"); line=${line#*$2=}; echo "${line%% *}"; }
 at_least() { python3 -c "import sys; sys.exit(0 if float('$1') >= float('$2') else 1)"; }
@@ -69,7 +80,7 @@ run08() {
   "$vexo08" --server "127.0.0.1:$port" --frames 40 --screenshot "$shot" >"$shot.log" 2>&1 &
   pid=$!
   pids+=($pid)
-  window=$(timeout 60 xdotool search --sync --name '^vexo8: ' | head -n 1)
+  window=$(find_window '^vexo8: ')
   [ -n "$window" ] || { fail "no window titled vexo8"; return; }
   title=$(title_matching "$window" '= [1-9][0-9]* / [1-9][0-9]*\]$') ||
     fail "vexo_08 shows no objects: $title"
@@ -77,8 +88,8 @@ run08() {
     'vexo8: ['*'FPS] [MSAAх8] [Normal] [оптимизация: frustum-culling + LoD][Объектов = '*) ;;
     *) fail "vexo_08 start-up title: $title" ;;
   esac
-  xdotool windowfocus --sync "$window" 2>/dev/null || xdotool mousemove --window "$window" 400 300
-  for ((i = 0; i < presses; i++)); do xdotool key 2; done
+  # Sent to the window itself: other tests on the same display may move the focus.
+  for ((i = 0; i < presses; i++)); do xdotool key --window "$window" 2 2>/dev/null; done
   name=Normal
   [ "$presses" = 1 ] && name=Grey
   [ "$presses" = 2 ] && name=Sepia
@@ -104,7 +115,7 @@ echo "$(date +%T) vexo_06 runs"
 "$vexo06" --server "127.0.0.1:$port" --frames 100 --screenshot demo.png >vexo06.log 2>&1 &
 pid=$!
 pids+=($pid)
-window=$(timeout 60 xdotool search --sync --name '^vexo6: ' | head -n 1)
+window=$(find_window '^vexo6: ')
 if [ -z "$window" ]; then
   fail "no window titled vexo6"
 else

@@ -279,8 +279,11 @@ TEST_F(HostilePeer, ClientThatNeverReadsIsClosedAtTheCapWithMemoryBounded) {
     if (!closed) closed = greedy.ClosedByPeer(20000);
     EXPECT_TRUE(closed) << "the server kept a reader that never reads";
     peakKb = std::max(peakKb, server_->ResidentKb());
+#if !defined(__SANITIZE_ADDRESS__)
     // The cap on unsent replies is 64 MiB, and paused reading bounds the requests.
+    // (Under AddressSanitizer the quarantine of freed blocks alone is 256 MiB.)
     EXPECT_LT(peakKb, before + 160 * 1024) << "resident memory grew from " << before << " KiB";
+#endif
 }
 
 TEST_F(HostilePeer, PeersThatResetDuringAReplyCostNothing) {

@@ -72,10 +72,19 @@ private:
 const char* const kLost = "Server connection lost (";
 const char* const kEmptyCatalogue = "<Resources><Models/></Resources>";
 
-hostile::ChildProgram StartViewer(const RunFolder& folder, const FakeServer& server, int frames) {
-    return hostile::ChildProgram({TOWN_VEXO_9, "--server", "127.0.0.1:" + std::to_string(server.Port()), "--frames",
+struct Edition {
+    const char* name;
+    const char* program;
+};
+void PrintTo(const Edition& e, std::ostream* out) { *out << e.name; }
+const Edition kEditions[] = {{"vexo_9", TOWN_VEXO_9}, {"vexo_08", TOWN_VEXO_08}, {"vexo_06", TOWN_VEXO_06}};
+
+hostile::ChildProgram StartViewer(const Edition& edition, const RunFolder& folder, const FakeServer& server,
+                                  int frames, const hostile::VirtualDisplay& display) {
+    EXPECT_FALSE(display.Name().empty()) << "Xvfb did not start";
+    return hostile::ChildProgram({edition.program, "--server", "127.0.0.1:" + std::to_string(server.Port()), "--frames",
                                   std::to_string(frames)},
-                                 folder.Path());
+                                 folder.Path(), 0, display.Name());
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -93,6 +102,7 @@ struct HostileServerCase {
 };
 
 void PrintTo(const HostileServerCase& c, std::ostream* out) { *out << c.name; }
+
 
 Bytes Garbage(size_t size) {
     std::mt19937 random(99);
@@ -120,29 +130,38 @@ std::vector<HostileServerCase> HostileServerCases() {
     };
 }
 
-class HostileServer : public testing::TestWithParam<HostileServerCase> {};
+// Every edition reads its own reply (node list, area or whole-scene object
+// list); a broken one of either shape ends its link the same way.
+class HostileServer : public testing::TestWithParam<std::tuple<Edition, HostileServerCase>> {};
 
 TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
-    FakeServer server(GetParam().script);
+    const auto& [edition, hostileCase] = GetParam();
+    FakeServer server(hostileCase.script);
     RunFolder folder(kEmptyCatalogue);
-    hostile::ChildProgram viewer = StartViewer(folder, server, 1000000);
+    const hostile::VirtualDisplay display;
+    hostile::ChildProgram viewer = StartViewer(edition, folder, server, 1000000, display);
     // The link's time-out is 10 s; the rest is start-up under a loaded machine.
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
-    if (!GetParam().reason.empty())
-        EXPECT_NE(out.find(kLost + GetParam().reason + "); streaming stopped\n"), std::string::npos) << out;
+    if (!hostileCase.reason.empty())
+        EXPECT_NE(out.find(kLost + hostileCase.reason + "); streaming stopped\n"), std::string::npos) << out;
     // Still drawing a while later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_TRUE(viewer.Alive()) << viewer.Output();
     EXPECT_EQ(Count(viewer.Output(), kLost), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, HostileServer, testing::ValuesIn(HostileServerCases()),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
+                         testing::Combine(testing::ValuesIn(kEditions), testing::ValuesIn(HostileServerCases())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 // Meshes with indices outside their lists, images that are not images, a model
 // without an id, a mesh that is not there: placeholders, and the viewer goes on.
-TEST(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
+class HostileFiles : public testing::TestWithParam<Edition> {};
+
+TEST_P(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
     RunFolder folder(R"(<?xml version="1.0"?>
 <Resources><Models>
   <Model type="building"><Mesh path="MESHES\good.obj"/></Model>
@@ -159,21 +178,31 @@ TEST(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
           "v 0 0 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/2/2 99/1/1\nf -1/-1/-1 1/1/1 1/1/1\nf 0/0/0 1/1/1 1/1/1\n"
           "f 4294967297/1/1 1/1/1 1/1/1\nf 1/1 1//1 1\n" + std::string(1000, 'x') + "\nf 1/1/1 1/1/1 1/1/1\n");
     Write(folder.Path() / "TEXTURES/text.png", "this is not an image\n");
-    Write(folder.Path() / "TEXTURES/half.png", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0", 26));
+    static const char kHalfPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0";
+    Write(folder.Path() / "TEXTURES/half.png", std::string(kHalfPng, sizeof kHalfPng - 1));
     Bytes records;
     const char* models[] = {"noid", "badmesh", "badtex", "halfpng", "nomesh", "nopath", "unknown", ""};
     for (int i = 0; i < 8; ++i) {
         const Bytes r = Record(i + 1, 1, models[i]);
         records.insert(records.end(), r.begin(), r.end());
     }
-    FakeServer server({{Action::Reply, Greeting()}, {Action::Reply, NodeList({1})},
-                       {Action::Reply, WithCount(4, 8, records)}});
-    hostile::ChildProgram viewer = StartViewer(folder, server, 30);
+    // vexo_9 asks for nodes, then their objects; the others read the first
+    // reply after the greeting as their object list.
+    const bool nodes = std::string(GetParam().name) == "vexo_9";
+    std::vector<ScriptStep> script{{Action::Reply, Greeting()}};
+    if (nodes) script.push_back({Action::Reply, NodeList({1})});
+    script.push_back({Action::Reply, WithCount(nodes ? 4 : 2, 8, records)});
+    FakeServer server(script);
+    const hostile::VirtualDisplay display;
+    hostile::ChildProgram viewer = StartViewer(GetParam(), folder, server, 30, display);
     const auto code = viewer.ExitCode(std::chrono::seconds(90));
     ASSERT_TRUE(code.has_value()) << viewer.Output();
     EXPECT_EQ(*code, 0) << viewer.Output();
-    // The objects did reach the viewer: it asked for the objects of node 1.
-    EXPECT_GE(server.Requests().size(), 3u);
+    // The objects did reach the viewer: it asked for them.
+    EXPECT_GE(server.Requests().size(), script.size());
 }
+
+INSTANTIATE_TEST_SUITE_P(Editions, HostileFiles, testing::ValuesIn(kEditions),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

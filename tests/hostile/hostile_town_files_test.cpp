@@ -65,6 +65,11 @@ std::string Repeat(const std::string& s, int n) {
     return out;
 }
 
+std::string RandomMeshBytes() {
+    static const char kBytes[] = "v \xff\xfe\0\x01 v v v 1e999 -nan\n\0\0";
+    return std::string(kBytes, sizeof kBytes - 1);
+}
+
 std::vector<TownFilesCase> TownFilesCases() {
     return {
         {"VariantListsThatReferToThemselves",
@@ -86,7 +91,7 @@ std::vector<TownFilesCase> TownFilesCases() {
          {{"resources/resources.xml", "<Resources><Models><Model id="}},
          "[W] Scene:               could not open the models description file;\n"},
         {"MeshOfRandomBytes",
-         {{"resources/meshes/house.obj", std::string("v \xff\xfe\0\x01 v v v 1e999 -nan\n\0\0", 22) + Repeat("v", 600)}},
+         {{"resources/meshes/house.obj", RandomMeshBytes() + Repeat("v", 600)}},
          ""},
         {"MeshThatIsMissing",
          {{"resources/meshes/house.obj", ""}},  // removed below

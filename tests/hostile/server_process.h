@@ -1,5 +1,7 @@
 #pragma once
-// The server process the hostile peers attack.
+// The server the hostile peers attack: the real program, run from a folder of
+// its own that links the build's run-time folder (catalogue, presets, meshes)
+// and holds settings with a free loopback port.
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -11,7 +13,6 @@
 
 namespace hostile {
 
-// The server on a free loopback port, ready once it takes a connection.
 class ServerProcess {
 public:
     struct Options {
@@ -21,28 +22,49 @@ public:
         rlim_t descriptorLimit = 0;
     };
 
-    explicit ServerProcess(Options options)
-        : port_(testing_support::FreeLoopbackPort()),
-          program_({TOWN_HOSTILE_SERVER, std::to_string(port_), std::to_string(options.pingMin),
-                    std::to_string(options.pingMax)},
-                   std::filesystem::temp_directory_path(), options.descriptorLimit) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-        while (std::chrono::steady_clock::now() < deadline && program_.Alive()) {
+    explicit ServerProcess(Options options) : port_(testing_support::FreeLoopbackPort()), folder_(MakeFolder(port_, options)) {
+        program_ = std::make_unique<ChildProgram>(std::vector<std::string>{TOWN_SERVER}, folder_,
+                                                  options.descriptorLimit);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (std::chrono::steady_clock::now() < deadline && program_->Alive()) {
             if (WireClient::Connect(port_, 200)) return;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
     }
+    ~ServerProcess() {
+        program_.reset();
+        std::error_code ec;
+        std::filesystem::remove_all(folder_, ec);
+    }
+    ServerProcess(const ServerProcess&) = delete;
+    ServerProcess& operator=(const ServerProcess&) = delete;
 
     uint16_t Port() const { return port_; }
-    bool Alive() { return program_.Alive(); }
-    std::string Log() const { return program_.Output(); }
-
-    size_t DescriptorCount() const { return testing_support::DescriptorCount(program_.Pid()); }
-    size_t ResidentKb() const { return testing_support::ResidentKb(program_.Pid()); }
+    bool Alive() { return program_->Alive(); }
+    std::string Log() const { return program_->Output(); }
+    size_t DescriptorCount() const { return testing_support::DescriptorCount(program_->Pid()); }
+    size_t ResidentKb() const { return testing_support::ResidentKb(program_->Pid()); }
 
 private:
+    static std::filesystem::path MakeFolder(uint16_t port, const Options& options) {
+        namespace fs = std::filesystem;
+        const fs::path folder = fs::temp_directory_path() / ("hostile-server-" + std::to_string(getpid()) + "-" +
+                                                             std::to_string(port));
+        fs::create_directories(folder);
+        for (const auto& entry : fs::directory_iterator(TOWN_RUNTIME_DIR))
+            if (entry.path().filename() != "server_settings.xml")
+                fs::create_symlink(entry.path(), folder / entry.path().filename());
+        std::ofstream(folder / "server_settings.xml")
+            << "<Settings><Net><IP value=\"127.0.0.1\"/><Port value=\"" << port << "\"/><Ping min=\""
+            << options.pingMin << "\" max=\"" << options.pingMax << "\"/><ShowClients value=\"0\"/></Net>"
+            << "<Voln><Size width=\"20\" height=\"20\"/><ShowField value=\"0\"/><Seed value=\"11\"/></Voln>"
+            << "<Command><ObjectsLimit value=\"3000\"/></Command></Settings>\n";
+        return folder;
+    }
+
     uint16_t port_;
-    ChildProgram program_;
+    std::filesystem::path folder_;
+    std::unique_ptr<ChildProgram> program_;
 };
 
 }  // namespace hostile

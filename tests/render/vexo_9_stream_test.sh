@@ -46,7 +46,7 @@ start_viewer() {  # log file, then options
   "$viewer" "$@" >"$log" 2>&1 &
   viewer_pid=$!
   pids+=("$viewer_pid")
-  window=$(timeout 60 xdotool search --sync --pid "$viewer_pid" --name '^vexo9: ' | head -n 1)
+  window=$(timeout 60 xdotool search --all --sync --pid "$viewer_pid" --name '^vexo9: ' | head -n 1)
   [ -n "$window" ] || fail "no window titled vexo9"
 }
 
@@ -57,6 +57,18 @@ wait_for_counts() {  # seconds, awk condition on $1..$4
     title=$(title_of "$window")
     if counts_of "$title" | awk "{ exit !($2) }"; then echo "$title"; return 0; fi
     sleep 0.5
+  done
+  echo "$title"
+  return 1
+}
+
+# Waits until the title holds a text; echoes the last title.
+wait_for_title() {  # seconds, text
+  local deadline=$((SECONDS + $1)) title=
+  while [ $SECONDS -lt $deadline ]; do
+    title=$(title_of "$window")
+    case "$title" in *"$2"*) echo "$title"; return 0 ;; esac
+    sleep 0.3
   done
   echo "$title"
   return 1
@@ -101,11 +113,9 @@ stream)
   grep -qx "Welcome to the Voln Server v0.6.7 (May  4 2018)" stream.log || fail "no greeting in the log"
   case "$title" in *"[MSAAх8][frustum-culling + nodes]"*) ;; *) fail "start-up modes: $title" ;; esac
   xdotool mousemove --window "$window" 400 300 windowfocus --sync "$window" key 1
-  sleep 1
-  case "$(title_of "$window")" in *"[MSAA off][frustum-culling + nodes]"*) ;; *) fail "key 1: $(title_of "$window")" ;; esac
+  title=$(wait_for_title 60 "[MSAA off][frustum-culling + nodes]") || fail "key 1: $title"
   xdotool key 2
-  sleep 1
-  case "$(title_of "$window")" in *"[MSAA off][отключена]"*) ;; *) fail "key 2: $(title_of "$window")" ;; esac
+  title=$(wait_for_title 60 "[MSAA off][отключена]") || fail "key 2: $title"
   kill "$viewer_pid"; wait "$viewer_pid" 2>/dev/null
 
   # A frame of the streamed town: sky in the top band, town in the bottom one.
@@ -133,7 +143,7 @@ walk)
   xdotool keydown Up
   sleep 8
   xdotool keyup Up
-  title=$(wait_for_counts 30 "\$2 > $before") || fail "node total stayed at $before: $title"
+  title=$(wait_for_counts 90 "\$2 > $before") || fail "node total stayed at $before: $title"
   ;;
 *)
   echo "unknown mode $mode"; exit 2 ;;

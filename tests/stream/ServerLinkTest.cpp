@@ -142,6 +142,15 @@ TEST_F(LinkFixture, OversizedGreetingEndsTheLink) {
     EXPECT_FALSE(link.IsConnected());
 }
 
+TEST(ServerLinkOffline, HostNameIsResolved)
+{
+    FakeServer server({{ScriptStep::Action::Reply, GreetingReply()}});
+    ServerLink link;
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(link.Connect("localhost", server.Port()));
+    testing::internal::GetCapturedStdout();
+}
+
 TEST(ServerLinkOffline, NoServerMeansNoConnectionAndNoRequests) {
     ServerLink link;
     testing::internal::CaptureStdout();

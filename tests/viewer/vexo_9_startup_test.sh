@@ -34,7 +34,8 @@ XML
 # A long run to read the title from the window.
 "$program" "${offline[@]}" --frames 100000 >run.log 2>&1 &
 pid=$!
-window=$(timeout 30 xdotool search --sync --name '^vexo9: ' | head -n 1)
+# Other viewers may share the display: find this one's window by its process.
+window=$(timeout 60 xdotool search --all --sync --pid "$pid" --name '^vexo9: ' | head -n 1)
 if [ -z "$window" ]; then
   fail "no window titled vexo9"
 else
@@ -48,10 +49,12 @@ else
 
   # Keys go to the focused window; without a window manager focus follows the pointer.
   xdotool mousemove --window "$window" 100 100
-  xdotool windowfocus --sync "$window" 2>/dev/null
-  xdotool key 1 2
-  sleep 0.5
-  title=$(xprop -id "$window" _NET_WM_NAME)
+  xdotool windowraise "$window" windowfocus --sync "$window" key 1 2 2>/dev/null
+  for _ in $(seq 100); do
+    title=$(xprop -id "$window" _NET_WM_NAME)
+    case "$title" in *'[MSAA off][отключена]'*) break ;; esac
+    sleep 0.1
+  done
   case "$title" in
     *'[MSAA off][отключена]'*) ;;
     *) fail "title after '1' and '2': $title" ;;

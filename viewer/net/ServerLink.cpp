@@ -1,6 +1,7 @@
 #include "ServerLink.h"
 
 #include <arpa/inet.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -15,8 +16,24 @@
 
 namespace {
 
-// A greeting text is 128 bytes; a reply list may not ask for more than this.
+// The most record bytes one reply list may announce.
 constexpr std::size_t kMaxListBytes = std::size_t(64) << 20;
+
+// Dotted IPv4 text, or a host name such as "localhost" given with --server.
+bool ResolveIPv4(const std::string& host, in_addr& address)
+{
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return true;
+    addrinfo hints{};
+    hints.ai_family = AF_INET;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), nullptr, &hints, &found) != 0 || found == nullptr)
+        return false;
+    address = reinterpret_cast<const sockaddr_in*>(found->ai_addr)->sin_addr;
+    freeaddrinfo(found);
+    return true;
+}
 
 void Print(const char* text)
 {
@@ -51,7 +68,7 @@ bool ServerLink::Connect(const std::string& address, int port) {
     int result = -1;
     if (socket < 0) {
         errno = EBADF;
-    } else if (port < 0 || port > 65535 || inet_pton(AF_INET, address.c_str(), &peer.sin_addr) != 1) {
+    } else if (port < 0 || port > 65535 || !ResolveIPv4(address, peer.sin_addr)) {
         errno = EINVAL;
     } else {
         result = ::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);

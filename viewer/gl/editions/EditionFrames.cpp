@@ -21,6 +21,7 @@ void BuildAreaVisibleList(CRenderer& renderer, CCamera& camera, const CLight& li
                           int cullingMode)
 {
     const double start = NowSeconds();
+    renderer.lastCullingMode = cullingMode;
     renderer.visibleObjects.clear();
     renderer.SyncCamera(camera);
     renderer.SyncLight(light);
@@ -46,6 +47,7 @@ void BuildWholeVisibleList(CRenderer& renderer, CCamera& camera, const CLight& l
 
 void RenderDirectFrame(CRenderer& renderer)
 {
+    // One mode pair: vexo_06 has neither anti-aliasing nor culling modes.
     renderer.frameStats.OnFrameStart(NowSeconds(), 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, renderer.windowWidth, renderer.windowHeight);

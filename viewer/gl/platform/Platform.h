@@ -8,8 +8,8 @@
 // glutInit with the command line; GLUT removes the options it takes.
 void InitWindowSystem(int& argc, char** argv);
 // A double-buffered RGBA window with depth, stencil and multisampling and an
-// OpenGL 3.3 core context at (300, 100), 800 x 600. Closing the window makes
-// glutMainLoop return.
+// OpenGL 3.3 core context at (300, 100), 800 x 600, with _NET_WM_PID set.
+// Closing the window makes glutMainLoop return.
 void OpenViewerWindow(const char* name);
 
 // glewInit with the experimental entry points; on failure writes
