@@ -34,7 +34,7 @@ XML
 # A long run to read the title from the window.
 "$program" "${offline[@]}" --frames 100000 >run.log 2>&1 &
 pid=$!
-window=$(timeout 30 xdotool search --sync --name '^vexo9: ' | head -n 1)
+window=$(timeout 30 xdotool search --sync --pid "$pid" --name '^vexo9: ' | head -n 1)
 if [ -z "$window" ]; then
   fail "no window titled vexo9"
 else
