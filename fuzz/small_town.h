@@ -1,6 +1,6 @@
 #pragma once
-// A small demo scene and town for the request fuzz target and the hostile-peer
-// tests' server: a 12 x 12 grid of houses and road pieces, two demo objects.
+// A small demo scene and town for the request fuzz target: a 12 x 12 grid of
+// houses and road pieces, two demo objects.
 #include <cstdint>
 
 #include "scene.h"
