@@ -13,11 +13,12 @@ that session, so "nothing left behind" means the session is empty afterwards.
 import os
 import signal
 import socket
-import struct
 import subprocess
 import sys
 import time
-import zlib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from png_reader import read_png  # noqa: E402
 
 ROOT = sys.argv[1]
 
@@ -94,50 +95,16 @@ def fail(message, out=""):
 
 def png_colours(path):
     """The number of distinct colours of an 8-bit RGB or RGBA PNG (at most 1000 counted)."""
-    with open(path, "rb") as f:
-        data = f.read()
-    if data[:8] != b"\x89PNG\r\n\x1a\n":
-        fail(f"{path} is not a PNG")
-    pos, idat, header = 8, b"", None
-    while pos + 8 <= len(data):
-        length, kind = struct.unpack(">I4s", data[pos : pos + 8])
-        body = data[pos + 8 : pos + 8 + length]
-        if kind == b"IHDR":
-            header = struct.unpack(">IIBBBBB", body)
-        elif kind == b"IDAT":
-            idat += body
-        pos += 12 + length
-    width, height, depth, colour_type, _, _, interlace = header
-    if depth != 8 or colour_type not in (2, 6) or interlace:
-        fail(f"{path}: unexpected PNG format {header}")
-    channels = 3 if colour_type == 2 else 4
-    raw = zlib.decompress(idat)
-    stride = width * channels
-    previous = bytearray(stride)
+    try:
+        width, _, channels, rows = read_png(path)
+    except ValueError as e:
+        fail(str(e))
     colours = set()
-    for y in range(height):
-        kind = raw[y * (stride + 1)]
-        line = bytearray(raw[y * (stride + 1) + 1 : (y + 1) * (stride + 1)])
-        for i in range(stride):
-            left = line[i - channels] if i >= channels else 0
-            up = previous[i]
-            corner = previous[i - channels] if i >= channels else 0
-            if kind == 1:
-                line[i] = (line[i] + left) & 255
-            elif kind == 2:
-                line[i] = (line[i] + up) & 255
-            elif kind == 3:
-                line[i] = (line[i] + (left + up) // 2) & 255
-            elif kind == 4:
-                p = left + up - corner
-                pa, pb, pc = abs(p - left), abs(p - up), abs(p - corner)
-                pred = left if pa <= pb and pa <= pc else (up if pb <= pc else corner)
-                line[i] = (line[i] + pred) & 255
-        for x in range(0, stride, channels * 7):
-            colours.add(bytes(line[x : x + 3]))
+    for line in rows:
+        for x in range(0, width * channels, channels * 7):
+            colours.add(bytes(line[x:x + 3]))
         if len(colours) >= 1000:
             break
-        previous = line
     return len(colours)
 
 
