@@ -28,8 +28,8 @@ uint16_t ByteReader::U16() {
 uint32_t ByteReader::U32() {
     const uint8_t* p = Take(4);
     if (!p) return 0;
-    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) |
-           (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
+    return static_cast<uint32_t>(p[0]) | (static_cast<uint32_t>(p[1]) << 8) | (static_cast<uint32_t>(p[2]) << 16) |
+           (static_cast<uint32_t>(p[3]) << 24);
 }
 
 float ByteReader::F32() { return std::bit_cast<float>(U32()); }

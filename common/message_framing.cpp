@@ -44,12 +44,8 @@ std::vector<uint8_t> Request(MessageType type, std::span<const uint8_t> payload 
 
 std::vector<uint8_t> GreetingRequest() { return Request(MessageType::Greeting); }
 std::vector<uint8_t> WholeSceneRequest() { return Request(MessageType::WholeScene); }
-std::vector<uint8_t> AreaRequest(const PointRadius& around) {
-    return Request(MessageType::Area, around.Encode());
-}
-std::vector<uint8_t> NodesRequest(const PointRadius& around) {
-    return Request(MessageType::Nodes, around.Encode());
-}
+std::vector<uint8_t> AreaRequest(const PointRadius& around) { return Request(MessageType::Area, around.Encode()); }
+std::vector<uint8_t> NodesRequest(const PointRadius& around) { return Request(MessageType::Nodes, around.Encode()); }
 std::vector<uint8_t> NodeObjectsRequest(std::span<const uint32_t> nodeIds) {
     return Request(MessageType::NodeObjects, EncodeNodeIdList(nodeIds));
 }

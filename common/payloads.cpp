@@ -85,13 +85,9 @@ std::vector<uint32_t> ReadNodeIdList(ByteReader& r) {
     return ReadCounted<uint32_t, 4>(r, [](ByteReader& in) { return in.U32(); });
 }
 
-std::vector<uint8_t> EncodeObjectList(std::span<const ObjectRecord> records) {
-    return EncodeRecords(records);
-}
+std::vector<uint8_t> EncodeObjectList(std::span<const ObjectRecord> records) { return EncodeRecords(records); }
 
-std::vector<uint8_t> EncodeNodeList(std::span<const NodeRecord> records) {
-    return EncodeRecords(records);
-}
+std::vector<uint8_t> EncodeNodeList(std::span<const NodeRecord> records) { return EncodeRecords(records); }
 
 std::vector<ObjectRecord> ReadObjectList(ByteReader& r) {
     return ReadCounted<ObjectRecord, ObjectRecord::kSize>(r, ObjectRecord::Read);

@@ -83,7 +83,8 @@ int main(int argc, char** argv) {
     }
     for (auto& t : threads) t.join();
     std::this_thread::sleep_for(std::chrono::seconds(2));
-    std::printf("# after the clients left: rss_kib=%zu descriptors=%zu failures=%llu\n", testing_support::ResidentKb(pid),
-                testing_support::DescriptorCount(pid), static_cast<unsigned long long>(failures.load()));
+    std::printf("# after the clients left: rss_kib=%zu descriptors=%zu failures=%llu\n",
+                testing_support::ResidentKb(pid), testing_support::DescriptorCount(pid),
+                static_cast<unsigned long long>(failures.load()));
     return failures ? 1 : 0;
 }

@@ -113,7 +113,8 @@ struct TestTown {
         town::Random r;
         r.Seed(7);
         for (int i = 0; i < 1024; ++i)
-            points.push_back({(float(r.Next()) / 32767.0f * 2 - 1) * half, 0, (float(r.Next()) / 32767.0f * 2 - 1) * half});
+            points.push_back(
+                {(float(r.Next()) / 32767.0f * 2 - 1) * half, 0, (float(r.Next()) / 32767.0f * 2 - 1) * half});
     }
 
     Objects ByRtree(float x, float y, float z, float radius, int32_t limit) const {
@@ -150,9 +151,12 @@ enum class Way { Ours, Literal, Rtree };
 
 Objects Answer(const TestTown& t, Way way, const std::array<float, 3>& p, float radius, int32_t limit) {
     switch (way) {
-        case Way::Ours: return t.scene->FindObjectsAround(p[0], p[1], p[2], radius, limit);
-        case Way::Literal: return LiteralWalk(*t.scene, p[0], p[1], p[2], radius, limit);
-        case Way::Rtree: return t.ByRtree(p[0], p[1], p[2], radius, limit);
+        case Way::Ours:
+            return t.scene->FindObjectsAround(p[0], p[1], p[2], radius, limit);
+        case Way::Literal:
+            return LiteralWalk(*t.scene, p[0], p[1], p[2], radius, limit);
+        case Way::Rtree:
+            return t.ByRtree(p[0], p[1], p[2], radius, limit);
     }
     return {};
 }

@@ -20,24 +20,36 @@ inline void WriteSyntheticContent(const std::filesystem::path& root) {
         float x, y, z;
     };
     const Model models[] = {
-        {"road_ln_1", "surface", 5.2493f, 0.05f, 5.2493f},   {"road_ln_2", "surface", 5.2493f, 0.05f, 5.2493f},
-        {"tile_int_1", "surface", 5.2493f, 0.05f, 5.2493f},  {"road_cor_1", "surface", 5.2493f, 0.05f, 5.2493f},
-        {"road_cor_2", "surface", 5.2493f, 0.05f, 5.2493f},  {"road_int_1", "surface", 5.2493f, 0.05f, 5.2493f},
-        {"road_int_2", "surface", 5.2493f, 0.05f, 5.2493f},  {"light", "high_object", 0.4f, 1.7395f, 1.2f},
-        {"signal_b", "high_object", 0.3f, 1.6325f, 0.3f},    {"signal_s", "high_object", 0.3f, 1.5299f, 0.3f},
-        {"hydrant", "small_prop", 0.2f, 0.3203f, 0.2f},      {"house_1", "building", 4, 4, 4},
-        {"house_2", "building", 4, 6, 3.5f},                 {"tower_1", "building", 8, 14, 8},
-        {"shop_1", "building", 9, 3, 4},                     {"roof_1", "surface", 4, 1, 4},
-        {"chimney", "small_prop", 0.4f, 0.8f, 0.4f},         {"car_1", "vehicle", 1, 0.7f, 2.2f},
-        {"car_2", "vehicle", 1, 0.8f, 2.4f},                 {"tree_1", "big_nature", 2, 4, 2},
-        {"tree_2", "big_nature", 2.5f, 5, 2.5f},             {"bush", "small_nature", 0.8f, 0.6f, 0.8f},
-        {"bench", "small_prop", 0.8f, 0.4f, 0.3f},           {"kiosk", "big_prop", 1.5f, 1.4f, 1.5f},
+        {"road_ln_1", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"road_ln_2", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"tile_int_1", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"road_cor_1", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"road_cor_2", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"road_int_1", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"road_int_2", "surface", 5.2493f, 0.05f, 5.2493f},
+        {"light", "high_object", 0.4f, 1.7395f, 1.2f},
+        {"signal_b", "high_object", 0.3f, 1.6325f, 0.3f},
+        {"signal_s", "high_object", 0.3f, 1.5299f, 0.3f},
+        {"hydrant", "small_prop", 0.2f, 0.3203f, 0.2f},
+        {"house_1", "building", 4, 4, 4},
+        {"house_2", "building", 4, 6, 3.5f},
+        {"tower_1", "building", 8, 14, 8},
+        {"shop_1", "building", 9, 3, 4},
+        {"roof_1", "surface", 4, 1, 4},
+        {"chimney", "small_prop", 0.4f, 0.8f, 0.4f},
+        {"car_1", "vehicle", 1, 0.7f, 2.2f},
+        {"car_2", "vehicle", 1, 0.8f, 2.4f},
+        {"tree_1", "big_nature", 2, 4, 2},
+        {"tree_2", "big_nature", 2.5f, 5, 2.5f},
+        {"bush", "small_nature", 0.8f, 0.6f, 0.8f},
+        {"bench", "small_prop", 0.8f, 0.4f, 0.3f},
+        {"kiosk", "big_prop", 1.5f, 1.4f, 1.5f},
         {"grass", "surface", 5.2493f, 0.02f, 5.2493f},
     };
     std::string catalogue = "<Resources>\n  <Models>\n";
     for (const Model& m : models) {
-        catalogue += std::string("    <Model id=\"") + m.id + "\" type=\"" + m.type + "\"><Mesh path=\"meshes/" +
-                     m.id + ".obj\"/></Model>\n";
+        catalogue += std::string("    <Model id=\"") + m.id + "\" type=\"" + m.type + "\"><Mesh path=\"meshes/" + m.id +
+                     ".obj\"/></Model>\n";
         WriteText(root / "resources/meshes" / (std::string(m.id) + ".obj"),
                   "v " + std::to_string(-m.x) + " " + std::to_string(-m.y) + " " + std::to_string(-m.z) + "\nv " +
                       std::to_string(m.x) + " " + std::to_string(m.y) + " " + std::to_string(m.z) + "\n");
@@ -57,8 +69,9 @@ inline void WriteSyntheticContent(const std::filesystem::path& root) {
 </Roofs>
 )");
     WriteText(root / "resources/roof_presets/gable.xml", R"(<Preset><E><Model variants="roof_1"/></E></Preset>)");
-    WriteText(root / "resources/roof_presets/chimneyed.xml",
-              R"(<Preset><E><Model variants="roof_1"/></E><E><Model variants="chimney"/><Transform><Translate x="2" y="1"/></Transform></E></Preset>)");
+    WriteText(
+        root / "resources/roof_presets/chimneyed.xml",
+        R"(<Preset><E><Model variants="roof_1"/></E><E><Model variants="chimney"/><Transform><Translate x="2" y="1"/></Transform></E></Preset>)");
     const std::string lawn = R"(<E><Model variants="grass"/><Transform><Translate y="-0.02"/></Transform></E>)";
     WriteText(root / "resources/area_presets/houses.xml", R"(<Preset width="2" height="2">
   <E name="h"><Model variants="@houses"/><Transform><Translate x="-5" z="-5"/><Rotate y="0 90 180 270"/></Transform></E>

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "obj/ObjParser.h"
+#include "obj/obj_parser.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);

@@ -29,12 +29,9 @@ void WriteCatalogue(const std::filesystem::path& root) {
         const char* id;
         const char* type;
         const char* mesh;
-    } models[] = {{"house", "building", "v -4 -3 -4\nv 4 3 4\n"},
-                  {"shed", "building", "v -2 -1 -2\nv 2 1 2\n"},
-                  {"tree", "big_nature", "v -1 -4 -1\nv 1 4 1\n"},
-                  {"car", "vehicle", "v -1 -0.5 -2\nv 1 0.5 2\n"},
-                  {"odd", "unknown_type", "v nan inf -inf\n"},
-                  {"nomesh", "building", nullptr}};
+    } models[] = {{"house", "building", "v -4 -3 -4\nv 4 3 4\n"},  {"shed", "building", "v -2 -1 -2\nv 2 1 2\n"},
+                  {"tree", "big_nature", "v -1 -4 -1\nv 1 4 1\n"}, {"car", "vehicle", "v -1 -0.5 -2\nv 1 0.5 2\n"},
+                  {"odd", "unknown_type", "v nan inf -inf\n"},     {"nomesh", "building", nullptr}};
     std::filesystem::create_directories(root / "resources" / "meshes");
     std::ofstream xml(root / "resources" / "resources.xml");
     xml << "<Resources><Models>";

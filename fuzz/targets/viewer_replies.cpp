@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "ServerLink.h"
+#include "server_link.h"
 
 namespace {
 
@@ -27,8 +27,8 @@ void Listen() {
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
-    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        listen(listener, 8) != 0 || getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+    if (listener < 0 || bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(listener, 8) != 0 ||
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len) != 0)
         std::abort();
     port = ntohs(a.sin_port);
 }

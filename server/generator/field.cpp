@@ -65,8 +65,8 @@ Field TrimField(const Field& f) {
     return t;
 }
 
-GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting,
-                             const std::vector<AreaCandidate>& candidates, Random& rnd) {
+GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting, const std::vector<AreaCandidate>& candidates,
+                             Random& rnd) {
     Field f;
     f.rows = std::max(rowsSetting, 4);
     f.cols = std::max(colsSetting, 4);
@@ -126,8 +126,7 @@ GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting,
         }
         FillArea(f, x, y, xe, ye);
         for (int64_t k = x; k <= xe; ++k) queue.push_back({k, ye + 1});
-        out.areas.push_back({chosen ? chosen->name : std::string(), y, x, w, h,
-                             float(90 * turn) * kDegreesToRadians});
+        out.areas.push_back({chosen ? chosen->name : std::string(), y, x, w, h, float(90 * turn) * kDegreesToRadians});
     }
     progress.Finish();
     out.field = TrimField(f);

@@ -48,8 +48,8 @@ struct GeneratedField {
 // rowsSetting x colsSetting cells (each raised to 4), framed by roads, then trims
 // the empty margin. A position that can never be filled becomes a road cell, so
 // packing always ends.
-GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting,
-                             const std::vector<AreaCandidate>& candidates, Random& random = TownRandom());
+GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting, const std::vector<AreaCandidate>& candidates,
+                             Random& random = TownRandom());
 
 // The frame check of an area of w x h cells at (x, y), whose road frame ends at
 // column x + w and row y + h (both inside the field): its top row and left column

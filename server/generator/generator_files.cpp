@@ -20,9 +20,7 @@ void ForEachElement(pugi::xml_node parent, Visit visit) {
         if (child.type() == pugi::node_element) visit(child);
 }
 
-bool EndsWithXml(const std::string& name) {
-    return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0;
-}
+bool EndsWithXml(const std::string& name) { return name.size() >= 4 && name.compare(name.size() - 4, 4, ".xml") == 0; }
 
 }  // namespace
 
@@ -43,9 +41,8 @@ void GeneratorFiles::LoadRoofs(const std::filesystem::path& root) {
         Logger::Instance().Write('E', "VolnGenerator", "could not open the roofs file");
         return;
     }
-    ForEachElement(doc->child("Roofs"), [&](pugi::xml_node entry) {
-        roofs[entry.attribute("building").value()] = entry;
-    });
+    ForEachElement(doc->child("Roofs"),
+                   [&](pugi::xml_node entry) { roofs[entry.attribute("building").value()] = entry; });
     keptDocuments_.push_back(std::move(doc));
 }
 

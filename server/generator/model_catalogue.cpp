@@ -12,8 +12,8 @@ namespace town {
 namespace {
 
 constexpr std::pair<const char*, uint8_t> kKnownTypes[] = {
-    {"surface", 0},     {"building", 1},  {"vehicle", 2},      {"high_object", 3},
-    {"big_nature", 4},  {"big_prop", 5},  {"small_nature", 6}, {"small_prop", 7},
+    {"surface", 0},    {"building", 1}, {"vehicle", 2},      {"high_object", 3},
+    {"big_nature", 4}, {"big_prop", 5}, {"small_nature", 6}, {"small_prop", 7},
 };
 
 // Paths in data files may be written with "\\".

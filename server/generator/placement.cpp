@@ -14,9 +14,7 @@ constexpr float kHalfCell = 5.2493f;
 
 float FloatOr(pugi::xml_attribute a, float fallback) { return ScanFloat(a.value()).value_or(fallback); }
 
-int64_t SizeOf(pugi::xml_node preset, const char* name) {
-    return ScanInt(preset.attribute(name).value()).value_or(1);
-}
+int64_t SizeOf(pugi::xml_node preset, const char* name) { return ScanInt(preset.attribute(name).value()).value_or(1); }
 
 std::string ModelName(const object::SceneObject& obj) {
     return std::string(obj.modelName.data(), strnlen(obj.modelName.data(), obj.modelName.size()));
@@ -89,8 +87,7 @@ void PlaceEntries(object::Scene& scene, pugi::xml_node preset, const Matrix4& pa
 
 }  // namespace
 
-void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx,
-                 int depth) {
+void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth) {
     PlaceEntries(scene, preset, parent, ctx, depth, nullptr);
 }
 
@@ -105,8 +102,7 @@ std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matr
     const auto remembered = depend ? memory.entries.find(depend.value()) : memory.entries.end();
     std::string model;
     if (pugi::xml_node list = entry.child("Model")) {
-        model = Pick(SplitList(ExpandVariants(list.attribute("variants").value(), ctx.files.variantLists)),
-                     ctx.random);
+        model = Pick(SplitList(ExpandVariants(list.attribute("variants").value(), ctx.files.variantLists)), ctx.random);
     } else if (depend && remembered != memory.entries.end()) {
         model = remembered->second.model;
     } else {

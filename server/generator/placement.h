@@ -42,8 +42,7 @@ void PlaceAreas(object::Scene& scene, const std::vector<PlacedArea>& areas, int3
 
 // Every entry of the Preset element under the parent matrix, with roofs on the
 // buildings. depth counts roof levels; from kMaxRoofDepth on no roof is placed.
-void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx,
-                 int depth = 0);
+void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth = 0);
 
 // One entry's object, or nothing when its conditions say so.
 std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matrix4& parent, EntryMemory& memory,

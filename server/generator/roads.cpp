@@ -40,9 +40,12 @@ object::Crossing MakeCrossing(int32_t column, int32_t row, const Field& f) {
 
 float SideOffset(HydrantSide side, BuildContext& ctx) {
     switch (side) {
-        case HydrantSide::Plus: return kHydrantOffset;
-        case HydrantSide::Minus: return -kHydrantOffset;
-        case HydrantSide::Random: break;
+        case HydrantSide::Plus:
+            return kHydrantOffset;
+        case HydrantSide::Minus:
+            return -kHydrantOffset;
+        case HydrantSide::Random:
+            break;
     }
     return ctx.random.Next() >= kSecondModel ? kHydrantOffset : -kHydrantOffset;
 }
@@ -119,8 +122,7 @@ void PlaceSignals(object::Scene& scene, Point3 p, bool west, bool east, bool nor
     if (south) Place(scene, ctx, model, {p.x + 4 - g, h, p.z + kHalfCell}, 0);
 }
 
-void PlaceCrossing(object::ServerScene& town, const Field& field, const object::Crossing& crossing,
-                   BuildContext& ctx) {
+void PlaceCrossing(object::ServerScene& town, const Field& field, const object::Crossing& crossing, BuildContext& ctx) {
     using P = CrossingLayout::Piece;
     const CrossingLayout layout = LayoutOf(field, crossing.column, crossing.row);
     const Point3 p{crossing.x, crossing.y, crossing.z};
@@ -204,7 +206,7 @@ void LayRoads(object::ServerScene& town, const Field& field, BuildContext& ctx) 
             while (x2 < field.cols && field.At(x2, y) == '#') ++x2;
             if (x2 < field.cols && field.At(x2, y) == '*') {
                 found(x2, y);
-                const HydrantSide side = y == 0               ? HydrantSide::Plus
+                const HydrantSide side = y == 0                ? HydrantSide::Plus
                                          : y == field.rows - 1 ? HydrantSide::Minus
                                                                : HydrantSide::Random;
                 PlaceRoadRow(town, {b.x + kCell, b.y, b.z}, x2 - x - 1, side, ctx);
@@ -215,7 +217,7 @@ void LayRoads(object::ServerScene& town, const Field& field, BuildContext& ctx) 
             while (y2 < field.rows && field.At(x, y2) == '#') ++y2;
             if (y2 < field.rows && field.At(x, y2) == '*') {
                 found(x, y2);
-                const HydrantSide side = x == 0               ? HydrantSide::Plus
+                const HydrantSide side = x == 0                ? HydrantSide::Plus
                                          : x == field.cols - 1 ? HydrantSide::Minus
                                                                : HydrantSide::Random;
                 PlaceRoadColumn(town, {b.x, b.y, b.z + kCell}, y2 - y - 1, side, ctx);

@@ -21,8 +21,7 @@ struct Point3 {
 void LayRoads(object::ServerScene& town, const Field& field, BuildContext& ctx);
 
 // The piece, lights and signals of one crossing (already stored in the town).
-void PlaceCrossing(object::ServerScene& town, const Field& field, const object::Crossing& crossing,
-                   BuildContext& ctx);
+void PlaceCrossing(object::ServerScene& town, const Field& field, const object::Crossing& crossing, BuildContext& ctx);
 
 // The signals of one crossing at P, all of one model, on the arms flagged.
 void PlaceSignals(object::Scene& scene, Point3 p, bool west, bool east, bool north, bool south, BuildContext& ctx);

@@ -232,8 +232,7 @@ std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float
     return FindObjectsAround(x, y, z, radius, Settings().objectsLimit);
 }
 
-std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius,
-                                                         int32_t limit) const {
+std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius, int32_t limit) const {
     if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return {};
     const size_t cap = size_t(std::max(limit, 0));
     std::vector<Found> kept;
@@ -266,8 +265,10 @@ std::vector<Found> Scene::AllAround(float x, float y, float z, float radius) con
             if (!whole && !(d <= radius)) continue;
             const SceneObject* o = FindObject(n.ids[k]);
             if (!o) continue;
-            if (InSeveralNodes(*o)) shared.push_back(o);
-            else found.push_back({d, o});
+            if (InSeveralNodes(*o))
+                shared.push_back(o);
+            else
+                found.push_back({d, o});
         }
     });
     std::sort(shared.begin(), shared.end());
@@ -287,8 +288,9 @@ std::vector<Found> Scene::NearestAround(float x, float y, float z, float radius,
         bool whole;
     };
     std::vector<Near> order;
-    ForNodesNear(x, y, z, radius,
-                 [&](uint32_t index, bool whole, double nearest) { order.push_back({nearest, index, whole}); });
+    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole, double nearest) {
+        order.push_back({nearest, index, whole});
+    });
     std::sort(order.begin(), order.end(), [](const Near& a, const Near& b) {
         return a.nearest < b.nearest || (a.nearest == b.nearest && a.index < b.index);
     });

@@ -60,7 +60,8 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
 
 std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize) {
     SeedTownRandom(ctx);
-    GeneratedField g = GenerateField(ctx.settings.fieldWidth, ctx.settings.fieldHeight, AreaCandidates(ctx.files), ctx.random);
+    GeneratedField g =
+        GenerateField(ctx.settings.fieldWidth, ctx.settings.fieldHeight, AreaCandidates(ctx.files), ctx.random);
     if (ctx.settings.showField) PrintField(g.field);
     auto town = std::make_unique<object::ServerScene>(uint32_t(g.field.cols), uint32_t(g.field.rows));
     town->AddNodeGrid(ctx.settings.fieldWidth, ctx.settings.fieldHeight, nodeSize);

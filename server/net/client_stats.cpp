@@ -6,9 +6,7 @@ namespace net {
 
 namespace {
 
-uint32_t SlotOf(int32_t ms, int32_t startMs) {
-    return (static_cast<uint32_t>(ms - startMs) / 1000u) % 10u;
-}
+uint32_t SlotOf(int32_t ms, int32_t startMs) { return (static_cast<uint32_t>(ms - startMs) / 1000u) % 10u; }
 
 constexpr std::array<double, 10> kWeights{0, 0.01, 0.03, 0.05, 0.07, 0.09, 0.11, 0.13, 0.15, 0.17};
 

@@ -14,8 +14,8 @@ namespace net {
 using ClientsMap = std::map<int, ClientStats>;
 
 struct ClientsTableFrame {
-    std::string table;     // "no clients", or borders, header and one row per client
-    std::string blanks;    // blank lines that cover what the previous, longer table left
+    std::string table;       // "no clients", or borders, header and one row per client
+    std::string blanks;      // blank lines that cover what the previous, longer table left
     unsigned lineCount = 0;  // lines of table and blanks together
 };
 

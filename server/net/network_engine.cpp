@@ -380,7 +380,8 @@ void NetworkEngine::Enqueue(std::vector<Query>&& received) {
             delays[i] = DrawDelay(options_);
             q.dueMs = static_cast<int32_t>(static_cast<uint32_t>(q.receivedMs) + delays[i]);
             auto it = clients_.find(q.socket);
-            if (it != clients_.end() && it->second.connectionId == q.connectionId) AddBytes(it->second, q.message.size());
+            if (it != clients_.end() && it->second.connectionId == q.connectionId)
+                AddBytes(it->second, q.message.size());
         }
     }
     std::lock_guard lock(queueMutex_);

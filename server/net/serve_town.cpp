@@ -28,17 +28,17 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
 
     // Both live until the process ends: the detached threads use them to the last.
     auto* handler = new RequestHandler(demoScene, town, settings.objectsLimit);
-    auto* engine = new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
-        return handler->HandleQuery(q, maxReplyBytes, reply);
-    });
+    auto* engine =
+        new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
+            return handler->HandleQuery(q, maxReplyBytes, reply);
+        });
 
     // SIGINT and SIGTERM stop the loops; the threads are joined below.
     OnEndingSignal([engine] { engine->Stop(); });
     std::jthread table;
     if (settings.showClients)
-        table = std::jthread([engine](std::stop_token stop) {
-            ClientsTableLoop([engine] { return engine->SnapshotClients(); }, stop);
-        });
+        table = std::jthread(
+            [engine](std::stop_token stop) { ClientsTableLoop([engine] { return engine->SnapshotClients(); }, stop); });
     std::thread replies([engine] { engine->ReplyLoop(); });
     engine->RunNetworkLoop();
 

@@ -202,10 +202,10 @@ TEST(Records, ChecksumIsTheXorOfTheFirst95Bytes) {
     EXPECT_EQ(z[95], 0);
 
     const wire::ObjectRecord samples[] = {SampleRecord(1), SampleRecord(0xffffffffu), [] {
-        wire::ObjectRecord r;
-        r.id = 0x80;  // one bit set: the checksum is that bit
-        return r;
-    }()};
+                                              wire::ObjectRecord r;
+                                              r.id = 0x80;  // one bit set: the checksum is that bit
+                                              return r;
+                                          }()};
     for (const auto& rec : samples) {
         const auto bytes = rec.Encode();
         uint8_t x = 0;

@@ -11,7 +11,7 @@ using namespace content_test;
 
 namespace {
 
-const std::set<std::string> kTypes = {"surface", "building", "vehicle", "high_object",
+const std::set<std::string> kTypes = {"surface",    "building", "vehicle",      "high_object",
                                       "big_nature", "big_prop", "small_nature", "small_prop"};
 
 std::vector<Model> Viewer() { return ReadCatalogue(RuntimeDir() / "Resources.xml"); }

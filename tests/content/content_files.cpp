@@ -100,7 +100,8 @@ std::vector<Model> ReadCatalogue(const std::filesystem::path& path) {
     for (pugi::xml_node m : doc.child("Resources").child("Models").children()) {
         if (m.type() != pugi::node_element) continue;
         pugi::xml_node phong = m.child("Material").child("PhongParameters");
-        models.push_back({m.attribute("id").value(), m.attribute("type").value(), m.child("Mesh").attribute("path").value(),
+        models.push_back({m.attribute("id").value(), m.attribute("type").value(),
+                          m.child("Mesh").attribute("path").value(),
                           m.child("Material").child("Texture").attribute("path").value(),
                           phong.attribute("diffuse").value(), phong.attribute("ambient").value(),
                           phong.attribute("specular").value(), phong.attribute("shininess").value()});
@@ -116,9 +117,9 @@ std::filesystem::path DataPath(const std::filesystem::path& base, const std::str
 }
 
 const std::vector<std::string>& RoadBuilderIds() {
-    static const std::vector<std::string> ids = {"road_ln_1", "tile_int_1", "road_ln_2", "road_cor_1",
+    static const std::vector<std::string> ids = {"road_ln_1",  "tile_int_1", "road_ln_2",  "road_cor_1",
                                                  "road_cor_2", "road_int_1", "road_int_2", "light",
-                                                 "signal_b",  "signal_s",   "hydrant"};
+                                                 "signal_b",   "signal_s",   "hydrant"};
     return ids;
 }
 

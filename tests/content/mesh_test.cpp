@@ -136,16 +136,13 @@ TEST(RoadPieces, TurnedAsTheRoadBuilderTurnsThemTheyOpenTowardsTheirRoads) {
         double turn;
         int arms;
     } cases[] = {
-        {"road_ln_1", 0, N | S},            {"road_ln_1", pi / 2, W | E},
-        {"road_cor_1", 0, E | S},           {"road_cor_1", -pi / 2, W | S},
-        {"road_cor_1", pi / 2, E | N},      {"road_cor_1", pi, W | N},
-        {"road_cor_2", 0, E | S},           {"road_cor_2", -pi / 2, W | S},
-        {"road_cor_2", pi / 2, E | N},      {"road_cor_2", pi, W | N},
-        {"tile_int_1", 0, W | E | S},       {"road_ln_2", -pi / 2, W | E | S},
-        {"tile_int_1", pi, W | E | N},      {"road_ln_2", pi / 2, W | E | N},
-        {"tile_int_1", pi / 2, E | N | S},  {"road_ln_2", 0, E | N | S},
-        {"tile_int_1", -pi / 2, W | N | S}, {"road_ln_2", -pi, W | N | S},
-        {"road_int_1", 0, N | S | W | E},   {"road_int_2", 0, N | S | W | E},
+        {"road_ln_1", 0, N | S},          {"road_ln_1", pi / 2, W | E},       {"road_cor_1", 0, E | S},
+        {"road_cor_1", -pi / 2, W | S},   {"road_cor_1", pi / 2, E | N},      {"road_cor_1", pi, W | N},
+        {"road_cor_2", 0, E | S},         {"road_cor_2", -pi / 2, W | S},     {"road_cor_2", pi / 2, E | N},
+        {"road_cor_2", pi, W | N},        {"tile_int_1", 0, W | E | S},       {"road_ln_2", -pi / 2, W | E | S},
+        {"tile_int_1", pi, W | E | N},    {"road_ln_2", pi / 2, W | E | N},   {"tile_int_1", pi / 2, E | N | S},
+        {"road_ln_2", 0, E | N | S},      {"tile_int_1", -pi / 2, W | N | S}, {"road_ln_2", -pi, W | N | S},
+        {"road_int_1", 0, N | S | W | E}, {"road_int_2", 0, N | S | W | E},
     };
     for (auto& c : cases) {
         SCOPED_TRACE(std::string(c.piece) + " turned " + std::to_string(c.turn));

@@ -250,7 +250,8 @@ TEST(Settings, TheDefaultTownServesTheViewersAddress) {
     EXPECT_STREQ(s.child("Net").child("IP").attribute("value").value(), "127.0.0.1");
     EXPECT_EQ(s.child("Net").child("Port").attribute("value").as_int(), 27000);
     EXPECT_EQ(s.child("Net").child("ShowClients").attribute("value").as_int(-1), 0);
-    int pingMin = s.child("Net").child("Ping").attribute("min").as_int(), pingMax = s.child("Net").child("Ping").attribute("max").as_int();
+    int pingMin = s.child("Net").child("Ping").attribute("min").as_int(),
+        pingMax = s.child("Net").child("Ping").attribute("max").as_int();
     EXPECT_TRUE(pingMin >= 20 && pingMin <= pingMax && pingMax <= 60) << pingMin << " .. " << pingMax;
     EXPECT_EQ(s.child("Voln").child("Size").attribute("width").as_int(), 30);
     EXPECT_EQ(s.child("Voln").child("Size").attribute("height").as_int(), 30);

@@ -49,12 +49,24 @@ struct Face {
 std::pair<double, double> FaceCoordinates(int face, double rx, double ry, double rz) {
     double sc, tc, ma;
     switch (face) {
-        case 0: sc = -rz, tc = -ry, ma = rx; break;
-        case 1: sc = rz, tc = -ry, ma = rx; break;
-        case 2: sc = rx, tc = rz, ma = ry; break;
-        case 3: sc = rx, tc = -rz, ma = ry; break;
-        case 4: sc = rx, tc = -ry, ma = rz; break;
-        default: sc = -rx, tc = -ry, ma = rz; break;
+        case 0:
+            sc = -rz, tc = -ry, ma = rx;
+            break;
+        case 1:
+            sc = rz, tc = -ry, ma = rx;
+            break;
+        case 2:
+            sc = rx, tc = rz, ma = ry;
+            break;
+        case 3:
+            sc = rx, tc = -rz, ma = ry;
+            break;
+        case 4:
+            sc = rx, tc = -ry, ma = rz;
+            break;
+        default:
+            sc = -rx, tc = -ry, ma = rz;
+            break;
     }
     ma = std::fabs(ma);
     return {(sc / ma + 1) / 2, (tc / ma + 1) / 2};
@@ -91,7 +103,8 @@ TEST(SkyBox, SixFacesOf512WhoseEdgesMeet) {
                         total += d;
                         worst = std::max(worst, d);
                     }
-                    SCOPED_TRACE(std::string(kFaces[axisFace[a][sa > 0 ? 0 : 1]]) + "/" + kFaces[axisFace[b][sb > 0 ? 0 : 1]]);
+                    SCOPED_TRACE(std::string(kFaces[axisFace[a][sa > 0 ? 0 : 1]]) + "/" +
+                                 kFaces[axisFace[b][sb > 0 ? 0 : 1]]);
                     EXPECT_LT(total / samples, 3.0);
                     EXPECT_LT(worst, 24.0);
                     ++edges;

@@ -51,9 +51,7 @@ protected:
         ASSERT_TRUE(catalogue.Load(folder.path()));
     }
 
-    std::unique_ptr<object::SceneObject> Create(const std::string& id) {
-        return catalogue.CreateObject(id);
-    }
+    std::unique_ptr<object::SceneObject> Create(const std::string& id) { return catalogue.CreateObject(id); }
 
     TempFolder folder;
     town::ModelCatalogue catalogue;
@@ -94,10 +92,10 @@ TEST_F(CatalogueTest, HalfExtentsAreTheLargestCoordinatesFromZero) {
         const char* model;
         object::HalfExtents half;
     } cases[] = {
-        {"west", {0, 2, 1}},            // every x negative
-        {"four", {4, 5, 6}},            // a fourth number on the v lines
+        {"west", {0, 2, 1}},               // every x negative
+        {"four", {4, 5, 6}},               // a fourth number on the v lines
         {"lines", {0.5f, 0.25f, 0.125f}},  // only lines whose first token is exactly "v"
-        {"car", {2, 1, 4}},             // a mesh path written with a backslash
+        {"car", {2, 1, 4}},                // a mesh path written with a backslash
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);
@@ -140,10 +138,8 @@ TEST_F(CatalogueTest, RefusedModelsTakeNoIdAndAreLoggedOnce) {
         {"nowhere", "[W] Scene:               could not create an object of the model nowhere;\n"},
         {"missing", "[W] Scene:               could not create an object of the model missing;\n"},
         {"nomesh", "[W] Scene:               could not create an object of the model nomesh;\n"},
-        {"abcdefghijklmnopq",
-         "[W] Scene:               could not create an object of the model abcdefghijklmnopq;\n"},
-        {longId, "[W] Scene:               could not create an object of the model " + std::string(64, 'x') +
-                     ";\n"},
+        {"abcdefghijklmnopq", "[W] Scene:               could not create an object of the model abcdefghijklmnopq;\n"},
+        {longId, "[W] Scene:               could not create an object of the model " + std::string(64, 'x') + ";\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.model);

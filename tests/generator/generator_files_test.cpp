@@ -23,8 +23,7 @@ TEST(GeneratorFiles, VariantListsLaterEntryWins) {
     testing::internal::CaptureStdout();
     files.LoadVariantLists(folder.path());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    const std::map<std::string, std::string> expected{
-        {"", "nameless"}, {"cars", "car_1 @trees"}, {"trees", "tree_3"}};
+    const std::map<std::string, std::string> expected{{"", "nameless"}, {"cars", "car_1 @trees"}, {"trees", "tree_3"}};
     EXPECT_EQ(files.variantLists, expected);
 }
 

@@ -26,8 +26,8 @@ TEST(Variants, SplitListCutsAtRunsOfBlanks) {
         const char* text;
         std::vector<std::string> tokens;
     } cases[] = {
-        {"a  b", {"a", "b"}}, {" a", {"", "a"}}, {"a ", {"a"}},    {"", {""}},
-        {"solo", {"solo"}},   {"   ", {""}},     {"x y   z", {"x", "y", "z"}},
+        {"a  b", {"a", "b"}},         {" a", {"", "a"}}, {"a ", {"a"}}, {"", {""}}, {"solo", {"solo"}}, {"   ", {""}},
+        {"x y   z", {"x", "y", "z"}},
     };
     for (const auto& c : cases) EXPECT_EQ(town::SplitList(c.text), c.tokens) << '"' << c.text << '"';
 }
@@ -58,8 +58,9 @@ protected:
   <Roof building="house" y="6" variants="flat"/>
   <Roof building="shed" variants="tower_roof"/>
 </Roofs>)");
-        town.folder.Write("resources/roof_presets/flat.xml",
-                          R"(<Preset><E><Model variants="chimney"/><Transform><Translate x="1"/></Transform></E></Preset>)");
+        town.folder.Write(
+            "resources/roof_presets/flat.xml",
+            R"(<Preset><E><Model variants="chimney"/><Transform><Translate x="1"/></Transform></E></Preset>)");
         town.folder.Write("resources/roof_presets/tower_roof.xml",
                           R"(<Preset><E><Model variants="shed"/></E></Preset>)");
         testing::internal::CaptureStdout();
@@ -68,7 +69,8 @@ protected:
     }
 
     // Places a preset given as text and returns the scene.
-    std::unique_ptr<object::ServerScene> Place(const std::string& preset, const town::Matrix4& parent = town::kIdentity) {
+    std::unique_ptr<object::ServerScene> Place(const std::string& preset,
+                                               const town::Matrix4& parent = town::kIdentity) {
         pugi::xml_document doc;
         EXPECT_TRUE(doc.load_string(preset.c_str()));
         auto scene = std::make_unique<object::ServerScene>(1, 1);
@@ -99,8 +101,8 @@ TEST_F(Placement, ParentTransformTurnsTheOffsets) {
     town::Matrix4 parent = town::kIdentity;
     town::Translate(parent, -31.4958f, 0, -26.2465f);
     town::RotateY(parent, 90 * 0.017453292f);
-    auto scene = Place(R"(<Preset><E><Model variants="car"/><Transform><Translate x="1"/></Transform></E></Preset>)",
-                       parent);
+    auto scene =
+        Place(R"(<Preset><E><Model variants="car"/><Transform><Translate x="1"/></Transform></E></Preset>)", parent);
     const auto& t = scene->GetAllObjects()[0].transform;
     EXPECT_NEAR(t[12], -31.4958f, 1e-4);
     EXPECT_NEAR(t[13], 0.5f, 1e-6);
@@ -111,7 +113,8 @@ TEST_F(Placement, ParentTransformTurnsTheOffsets) {
 TEST_F(Placement, RotateChoosesOneOfTheAngles) {
     std::set<float> turns;
     for (int i = 0; i < 60; ++i) {
-        auto scene = Place(R"(<Preset><E><Model variants="car"/><Transform><Rotate y="0 90 180 270"/></Transform></E></Preset>)");
+        auto scene = Place(
+            R"(<Preset><E><Model variants="car"/><Transform><Rotate y="0 90 180 270"/></Transform></E></Preset>)");
         turns.insert(object::TurnDegrees(scene->GetAllObjects()[0].transform));
     }
     EXPECT_EQ(turns, (std::set<float>{0, 90, -180, -90}));
@@ -152,7 +155,8 @@ TEST_F(Placement, EntryConditions) {
         {"no model, no depend", R"(<Preset><E/><E><Transform/></E></Preset>)", {}},
         {"unknown model", R"(<Preset><E><Model variants="spaceship"/></E></Preset>)", {}},
         {"probability 1", R"(<Preset><E probability="1"><Model variants="car"/></E></Preset>)", {"car"}},
-        {"unreadable probability counts as 1", R"(<Preset><E probability="often"><Model variants="car"/></E></Preset>)",
+        {"unreadable probability counts as 1",
+         R"(<Preset><E probability="often"><Model variants="car"/></E></Preset>)",
          {"car"}},
     };
     for (const auto& c : cases) {
@@ -171,7 +175,8 @@ TEST_F(Placement, ProbabilityComparesOneDraw) {
         for (int i = 0; i < 400; ++i) {
             town::Random preview = town.random;
             if (!(float(preview.Next()) / 32767.0f > p)) ++expected;
-            auto scene = Place("<Preset><E probability=\"" + std::to_string(p) + "\"><Model variants=\"car\"/></E></Preset>");
+            auto scene =
+                Place("<Preset><E probability=\"" + std::to_string(p) + "\"><Model variants=\"car\"/></E></Preset>");
             placed += int(scene->GetAllObjects().size());
         }
         EXPECT_EQ(placed, expected) << p;
@@ -186,7 +191,8 @@ TEST_F(Placement, ProbabilityComparesOneDraw) {
 
 TEST_F(Placement, BuildingsGetRoofsAboveThemselves) {
     town.settings.roofProbability = 1;
-    auto scene = Place(R"(<Preset><E><Model variants="house"/><Transform><Translate x="10"/><Rotate y="90"/></Transform></E></Preset>)");
+    auto scene = Place(
+        R"(<Preset><E><Model variants="house"/><Transform><Translate x="10"/><Rotate y="90"/></Transform></E></Preset>)");
     auto chimneys = WithModel(*scene, "chimney");
     ASSERT_EQ(chimneys.size(), 1u);
     // Roof frame: the house's transform raised by y = 6; the chimney's x = 1 is turned with the house.

@@ -82,8 +82,8 @@ TEST_F(Roads, OneCellStretchesGetOnePieceAndTwoLights) {
         const char* model;
         float x, y, z, turn;
     } expected[] = {
-        {"road_ln_1", 10, 0, 20, 90},     {"light", 10, 1.7395f, 16.5f, 90},     {"light", 10, 1.7395f, 23.5f, -90},
-        {"road_ln_1", -10, 0, 30, 0},     {"light", -13.5f, 1.7395f, 30, -180}, {"light", -6.5f, 1.7395f, 30, 0},
+        {"road_ln_1", 10, 0, 20, 90}, {"light", 10, 1.7395f, 16.5f, 90},    {"light", 10, 1.7395f, 23.5f, -90},
+        {"road_ln_1", -10, 0, 30, 0}, {"light", -13.5f, 1.7395f, 30, -180}, {"light", -6.5f, 1.7395f, 30, 0},
     };
     for (size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(NameOf(all[i]), expected[i].model) << i;

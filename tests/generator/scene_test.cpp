@@ -72,7 +72,7 @@ TEST(SceneNodes, GridNodesAreLaidOutRowByRow) {
 
 TEST(SceneNodes, ObjectOverTwoNodesIsInBothAndReturnedOnce) {
     ServerScene town(4, 4);
-    town.AddNodeGrid(2, 2, 50.0f);  // centres at x, z = -25 and 25
+    town.AddNodeGrid(2, 2, 50.0f);                         // centres at x, z = -25 and 25
     town.AddObject(MakeObject(7, 0.5f, 1, -25, &kSmall));  // straddles x = 0
     EXPECT_EQ(town.nodes()[0].ids, std::vector<uint32_t>{7});
     EXPECT_EQ(town.nodes()[1].ids, std::vector<uint32_t>{7});

@@ -10,8 +10,8 @@ namespace {
 
 using town_testing::NameOf;
 
-object::SceneObject Made(uint32_t id, const char* name, uint8_t type, const object::HalfExtents* half, float x,
-                         float y, float z) {
+object::SceneObject Made(uint32_t id, const char* name, uint8_t type, const object::HalfExtents* half, float x, float y,
+                         float z) {
     object::SceneObject o;
     o.id = id;
     o.type = type;
@@ -64,8 +64,9 @@ TEST(TownStatistics, CountsEveryTypeEvenWhenNone) {
 
 // Area presets and a demo scene for whole builds.
 void WriteTownFiles(const testing_support::TempFolder& folder) {
-    folder.Write("resources/variants_list.xml",
-                 R"(<VariantsList><L id="houses" value="house shed b3"/><L id="green" value="tree @houses"/></VariantsList>)");
+    folder.Write(
+        "resources/variants_list.xml",
+        R"(<VariantsList><L id="houses" value="house shed b3"/><L id="green" value="tree @houses"/></VariantsList>)");
     folder.Write("resources/roofs.xml", R"(<Roofs><R building="house" y="6" variants="flat"/></Roofs>)");
     folder.Write("resources/roof_presets/flat.xml", R"(<Preset><E><Model variants="chimney"/></E></Preset>)");
     folder.Write("resources/area_presets/block.xml", R"(<Preset width="3" height="2">

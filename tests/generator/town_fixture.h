@@ -25,15 +25,26 @@ struct ModelSpec {
 
 inline const std::vector<ModelSpec>& FixtureModels() {
     static const std::vector<ModelSpec> models = {
-        {"house", "building", 4, 3, 5},       {"shed", "building", 2, 1.5f, 2},   {"b3", "building", 3, 2, 3},
-        {"b4", "building", 3, 4, 3},          {"b5", "building", 3, 5, 3},        {"tree", "big_nature", 1, 4, 1},
-        {"car", "vehicle", 1, 0.5f, 2},       {"chimney", "small_prop", 0.5f, 1, 0.5f},
-        {"road_ln_1", "surface", 5.2f, 0.05f, 5.2f}, {"road_ln_2", "surface", 5.2f, 0.05f, 5.2f},
-        {"tile_int_1", "surface", 5.2f, 0.05f, 5.2f}, {"road_cor_1", "surface", 5.2f, 0.05f, 5.2f},
-        {"road_cor_2", "surface", 5.2f, 0.05f, 5.2f}, {"road_int_1", "surface", 5.2f, 0.05f, 5.2f},
-        {"road_int_2", "surface", 5.2f, 0.05f, 5.2f}, {"light", "high_object", 0.3f, 1.7395f, 0.3f},
-        {"signal_b", "high_object", 0.3f, 1.6325f, 0.3f}, {"signal_s", "high_object", 0.3f, 1.5299f, 0.3f},
-        {"hydrant", "small_prop", 0.2f, 0.3203f, 0.2f},  {"tower", "building", 31, 30.5f, 2},
+        {"house", "building", 4, 3, 5},
+        {"shed", "building", 2, 1.5f, 2},
+        {"b3", "building", 3, 2, 3},
+        {"b4", "building", 3, 4, 3},
+        {"b5", "building", 3, 5, 3},
+        {"tree", "big_nature", 1, 4, 1},
+        {"car", "vehicle", 1, 0.5f, 2},
+        {"chimney", "small_prop", 0.5f, 1, 0.5f},
+        {"road_ln_1", "surface", 5.2f, 0.05f, 5.2f},
+        {"road_ln_2", "surface", 5.2f, 0.05f, 5.2f},
+        {"tile_int_1", "surface", 5.2f, 0.05f, 5.2f},
+        {"road_cor_1", "surface", 5.2f, 0.05f, 5.2f},
+        {"road_cor_2", "surface", 5.2f, 0.05f, 5.2f},
+        {"road_int_1", "surface", 5.2f, 0.05f, 5.2f},
+        {"road_int_2", "surface", 5.2f, 0.05f, 5.2f},
+        {"light", "high_object", 0.3f, 1.7395f, 0.3f},
+        {"signal_b", "high_object", 0.3f, 1.6325f, 0.3f},
+        {"signal_s", "high_object", 0.3f, 1.5299f, 0.3f},
+        {"hydrant", "small_prop", 0.2f, 0.3203f, 0.2f},
+        {"tower", "building", 31, 30.5f, 2},
     };
     return models;
 }

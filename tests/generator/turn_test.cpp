@@ -10,8 +10,8 @@ TEST(Turn, WholeDegreesAboutTheVerticalAxis) {
     const struct {
         float degrees;
         float turn;
-    } cases[] = {{0, 0}, {90, 90}, {180, -180}, {-90, -90}, {270, -90}, {45.4f, 45}, {45.5f, 46},
-                 {135, 135}, {-135, -135}, {179.6f, -180}, {10, 10}, {-170, -170}};
+    } cases[] = {{0, 0},      {90, 90},   {180, -180},  {-90, -90},     {270, -90}, {45.4f, 45},
+                 {45.5f, 46}, {135, 135}, {-135, -135}, {179.6f, -180}, {10, 10},   {-170, -170}};
     for (const auto& c : cases) {
         town::Matrix4 m = town::kIdentity;
         town::Translate(m, 5, 2, -7);

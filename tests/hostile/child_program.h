@@ -16,7 +16,6 @@
 #include <thread>
 #include <vector>
 
-
 namespace hostile {
 
 // A program started with its arguments in a folder, its standard output in a

@@ -141,10 +141,12 @@ std::vector<MalformedCase> MalformedCases() {
         {"NodeObjectsWithoutCount", wire::FrameMessage(0, 4), Outcome::Answered, obj},
         {"NodeObjectsOfUnknownNodes", wire::FrameMessage(0, 4, U32s({3, 0xFFFFFFFFu, 123456, 0x80000000u})),
          Outcome::Answered, obj},
-        {"HttpRequest", [] {
+        {"HttpRequest",
+         [] {
              const std::string http = "GET / HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n";
              return Bytes(http.begin(), http.end());
-         }(), Outcome::Closed},
+         }(),
+         Outcome::Closed},
     };
 }
 
@@ -289,10 +291,10 @@ TEST_F(HostilePeer, ClientThatNeverReadsIsClosedAtTheCapWithMemoryBounded) {
 TEST_F(HostilePeer, PeersThatResetDuringAReplyCostNothing) {
     Start();
     const Bytes bigAsk = Concat(Nodes(0, 0, 0, 1e6f), wire::FrameMessage(0, 4, [] {
-        Bytes ids = U32s({64});
-        for (uint32_t i = 0; i < 64; ++i) ids = Concat(ids, U32s({i}));
-        return ids;
-    }()));
+                                    Bytes ids = U32s({64});
+                                    for (uint32_t i = 0; i < 64; ++i) ids = Concat(ids, U32s({i}));
+                                    return ids;
+                                }()));
     for (int round = 0; round < 50; ++round) {
         WireClient peer = Connect();
         ASSERT_TRUE(peer.Send(bigAsk));
@@ -335,8 +337,10 @@ TEST_F(HostilePeer, HundredThousandConnectSendCloseCyclesWithRepliesPending) {
         c.Send(cycle % 3 ? wire::GreetingRequest() : wire::WholeSceneRequest());
         // Most close with a reset so that the test keeps no TIME_WAIT port; a
         // tenth close normally.
-        if (cycle % 10) Reset(c);
-        else c.Close();
+        if (cycle % 10)
+            Reset(c);
+        else
+            c.Close();
         if (cycle % 5000 == 4999) {
             // A new connection very likely takes a just-freed descriptor: a reply
             // still pending for its previous owner must not reach it.

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "FakeServer.h"
+#include "fake_server.h"
 #include "child_program.h"
 #include "object_record.h"
 
@@ -79,12 +79,12 @@ struct Edition {
 void PrintTo(const Edition& e, std::ostream* out) { *out << e.name; }
 const Edition kEditions[] = {{"vexo_9", TOWN_VEXO_9}, {"vexo_08", TOWN_VEXO_08}, {"vexo_06", TOWN_VEXO_06}};
 
-hostile::ChildProgram StartViewer(const Edition& edition, const RunFolder& folder, const FakeServer& server,
-                                  int frames, const hostile::VirtualDisplay& display) {
+hostile::ChildProgram StartViewer(const Edition& edition, const RunFolder& folder, const FakeServer& server, int frames,
+                                  const hostile::VirtualDisplay& display) {
     EXPECT_FALSE(display.Name().empty()) << "Xvfb did not start";
-    return hostile::ChildProgram({edition.program, "--server", "127.0.0.1:" + std::to_string(server.Port()), "--frames",
-                                  std::to_string(frames)},
-                                 folder.Path(), 0, display.Name());
+    return hostile::ChildProgram(
+        {edition.program, "--server", "127.0.0.1:" + std::to_string(server.Port()), "--frames", std::to_string(frames)},
+        folder.Path(), 0, display.Name());
 }
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -103,7 +103,6 @@ struct HostileServerCase {
 
 void PrintTo(const HostileServerCase& c, std::ostream* out) { *out << c.name; }
 
-
 Bytes Garbage(size_t size) {
     std::mt19937 random(99);
     Bytes out(size);
@@ -119,7 +118,8 @@ std::vector<HostileServerCase> HostileServerCases() {
         {"SilentAfterTheGreeting", {greeting, {Action::Silent, {}}}, "no reply in time"},
         {"ClosesAfterTheGreeting", {greeting, {Action::Close, {}}}, "closed by the server"},
         {"TruncatedNodeList", {greeting, {Action::Reply, truncated}}, "no reply in time"},
-        {"NodeCountFarLargerThanItsData", {greeting, {Action::Reply, WithCount(3, 0xFFFFFFFFu, {})}},
+        {"NodeCountFarLargerThanItsData",
+         {greeting, {Action::Reply, WithCount(3, 0xFFFFFFFFu, {})}},
          "reply too large"},
         {"ObjectCountLargerThanItsData",
          {greeting, {Action::Reply, NodeList({1})}, {Action::Reply, WithCount(4, 1000, Record(1, 1, "house"))}},
@@ -176,7 +176,8 @@ TEST_P(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
     Write(folder.Path() / "MESHES/good.obj", "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/1/1 3/1/1\n");
     Write(folder.Path() / "MESHES/bad.obj",
           "v 0 0 0\nvt 0 0\nvn 0 0 1\nf 1/1/1 2/2/2 99/1/1\nf -1/-1/-1 1/1/1 1/1/1\nf 0/0/0 1/1/1 1/1/1\n"
-          "f 4294967297/1/1 1/1/1 1/1/1\nf 1/1 1//1 1\n" + std::string(1000, 'x') + "\nf 1/1/1 1/1/1 1/1/1\n");
+          "f 4294967297/1/1 1/1/1 1/1/1\nf 1/1 1//1 1\n" +
+              std::string(1000, 'x') + "\nf 1/1/1 1/1/1 1/1/1\n");
     Write(folder.Path() / "TEXTURES/text.png", "this is not an image\n");
     static const char kHalfPng[] = "\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\x10\0\0\0\x10\0";
     Write(folder.Path() / "TEXTURES/half.png", std::string(kHalfPng, sizeof kHalfPng - 1));

@@ -90,9 +90,7 @@ std::vector<TownFilesCase> TownFilesCases() {
         {"CatalogueThatIsNotXml",
          {{"resources/resources.xml", "<Resources><Models><Model id="}},
          "[W] Scene:               could not open the models description file;\n"},
-        {"MeshOfRandomBytes",
-         {{"resources/meshes/house.obj", RandomMeshBytes() + Repeat("v", 600)}},
-         ""},
+        {"MeshOfRandomBytes", {{"resources/meshes/house.obj", RandomMeshBytes() + Repeat("v", 600)}}, ""},
         {"MeshThatIsMissing",
          {{"resources/meshes/house.obj", ""}},  // removed below
          "[W] Scene:               could not create an object of the model house;\n"},

@@ -22,9 +22,10 @@ public:
         rlim_t descriptorLimit = 0;
     };
 
-    explicit ServerProcess(Options options) : port_(testing_support::FreeLoopbackPort()), folder_(MakeFolder(port_, options)) {
-        program_ = std::make_unique<ChildProgram>(std::vector<std::string>{TOWN_SERVER}, folder_,
-                                                  options.descriptorLimit);
+    explicit ServerProcess(Options options)
+        : port_(testing_support::FreeLoopbackPort()), folder_(MakeFolder(port_, options)) {
+        program_ =
+            std::make_unique<ChildProgram>(std::vector<std::string>{TOWN_SERVER}, folder_, options.descriptorLimit);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
         while (std::chrono::steady_clock::now() < deadline && program_->Alive()) {
             if (WireClient::Connect(port_, 200)) return;
@@ -48,15 +49,15 @@ public:
 private:
     static std::filesystem::path MakeFolder(uint16_t port, const Options& options) {
         namespace fs = std::filesystem;
-        const fs::path folder = fs::temp_directory_path() / ("hostile-server-" + std::to_string(getpid()) + "-" +
-                                                             std::to_string(port));
+        const fs::path folder =
+            fs::temp_directory_path() / ("hostile-server-" + std::to_string(getpid()) + "-" + std::to_string(port));
         fs::create_directories(folder);
         for (const auto& entry : fs::directory_iterator(TOWN_RUNTIME_DIR))
             if (entry.path().filename() != "server_settings.xml")
                 fs::create_symlink(entry.path(), folder / entry.path().filename());
         std::ofstream(folder / "server_settings.xml")
-            << "<Settings><Net><IP value=\"127.0.0.1\"/><Port value=\"" << port << "\"/><Ping min=\""
-            << options.pingMin << "\" max=\"" << options.pingMax << "\"/><ShowClients value=\"0\"/></Net>"
+            << "<Settings><Net><IP value=\"127.0.0.1\"/><Port value=\"" << port << "\"/><Ping min=\"" << options.pingMin
+            << "\" max=\"" << options.pingMax << "\"/><ShowClients value=\"0\"/></Net>"
             << "<Voln><Size width=\"20\" height=\"20\"/><ShowField value=\"0\"/><Seed value=\"11\"/></Voln>"
             << "<Command><ObjectsLimit value=\"3000\"/></Command></Settings>\n";
         return folder;

@@ -132,14 +132,15 @@ TEST(ClientsTableWriter, PipeGetsNoControlCodesAndOnlyChangedTables) {
     ClientsTableWriter w(f, false);
     w.Start();
     w.Redraw({}, 0);
-    w.Redraw({}, 500);            // same count: nothing
-    w.Redraw(Clients(1), 1000);   // changed: printed
-    w.Redraw(Clients(2), 1500);   // changed, but within a second of the last
-    w.Redraw(Clients(2), 2000);   // printed now
+    w.Redraw({}, 500);           // same count: nothing
+    w.Redraw(Clients(1), 1000);  // changed: printed
+    w.Redraw(Clients(2), 1500);  // changed, but within a second of the last
+    w.Redraw(Clients(2), 2000);  // printed now
     std::string text = Captured(f);
     EXPECT_EQ(text.find('\x1b'), std::string::npos);
     std::string expected = "[ Clients Information ]\n" + FormatClientsTable({}, 0, 0).table +
-                           FormatClientsTable(Clients(1), 1000, 0).table + FormatClientsTable(Clients(2), 2000, 0).table;
+                           FormatClientsTable(Clients(1), 1000, 0).table +
+                           FormatClientsTable(Clients(2), 2000, 0).table;
     EXPECT_EQ(text, expected);
     std::fclose(f);
 }

@@ -173,8 +173,8 @@ TEST(NetworkEngine, StatisticsCountRequestsWithHeaderAndRepliesWithoutIt) {
     WireClient c = Connect(server);
     ASSERT_TRUE(c.Send(Request(2, std::vector<uint8_t>(16, 0))));  // 27 bytes in, 16 out
     ASSERT_TRUE(c.ReadMessage(5000));
-    ASSERT_TRUE(c.Send(Request(9)));                               // 11 bytes in, none out
-    ASSERT_TRUE(c.Send(Request(0)));                               // 11 in, 0 out
+    ASSERT_TRUE(c.Send(Request(9)));  // 11 bytes in, none out
+    ASSERT_TRUE(c.Send(Request(0)));  // 11 in, 0 out
     ASSERT_TRUE(c.ReadMessage(5000));
     ClientsMap clients = server.Engine().SnapshotClients();
     ASSERT_EQ(clients.size(), 1u);

@@ -22,10 +22,10 @@ PlacedObject At(uint32_t id, float x, float z, float turn = 0, std::array<float,
 
 TEST(NodeDirectory, EveryObjectBelongsToTheCellOfItsPositionClampedToTheGrid) {
     std::vector<PlacedObject> objects = {
-        At(5, -10, -10), At(2, 10, -10), At(9, -10, 10), At(1, 10, 10),
-        At(7, -500, 700),  // beyond the grid: clamped into row 1, column 0
-        At(3, 0, 0),       // on the corner of all four: the cell above and right
-        At(4, NAN, 10),    // no position to speak of: column 0
+        At(5, -10, -10), At(2, 10, -10),   At(9, -10, 10),
+        At(1, 10, 10),   At(7, -500, 700),  // beyond the grid: clamped into row 1, column 0
+        At(3, 0, 0),                        // on the corner of all four: the cell above and right
+        At(4, NAN, 10),                     // no position to speak of: column 0
     };
     NodeDirectory d(Grid2x2(), objects);
     auto ids = [&](uint32_t n) {

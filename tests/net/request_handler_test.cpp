@@ -47,7 +47,7 @@ struct Town {
         for (float x = -95; x < 100; x += 23)
             for (float z = -70; z < 75; z += 31, ++id)
                 town.AddObject(Turned(id, x, z, (id % 8) * 45.f, id % 2 ? &kLong : &kSmall));
-        town.AddObject(Turned(id++, 0, 0, 30, &kLong));      // on the corner of four cells
+        town.AddObject(Turned(id++, 0, 0, 30, &kLong));       // on the corner of four cells
         town.AddObject(Turned(id++, 400, -300, 0, &kSmall));  // outside: the last column, first row
     }
 };

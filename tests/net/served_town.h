@@ -29,7 +29,8 @@ struct ServerSetup {
 };
 
 inline void WriteTownFiles(const testing_support::TempFolder& folder) {
-    folder.Write("resources/variants_list.xml", R"(<VariantsList><L id="houses" value="house shed b3"/></VariantsList>)");
+    folder.Write("resources/variants_list.xml",
+                 R"(<VariantsList><L id="houses" value="house shed b3"/></VariantsList>)");
     folder.Write("resources/roofs.xml", R"(<Roofs><R building="house" y="6" variants="flat"/></Roofs>)");
     folder.Write("resources/roof_presets/flat.xml", R"(<Preset><E><Model variants="chimney"/></E></Preset>)");
     folder.Write("resources/area_presets/block.xml", R"(<Preset width="3" height="2">
@@ -83,11 +84,14 @@ public:
     }
     uint16_t Port() const { return port_; }
     testing_support::ChildProcess& Process() { return *server_; }
-    const std::string& Output() { return server_->ReadUntil([](const std::string&) { return false; }, std::chrono::milliseconds(50)); }
+    const std::string& Output() {
+        return server_->ReadUntil([](const std::string&) { return false; }, std::chrono::milliseconds(50));
+    }
     // Waits until the output holds text.
     bool OutputHas(const std::string& text, int timeoutMs = 10000) {
-        return server_->ReadUntil([&](const std::string& out) { return out.find(text) != std::string::npos; },
-                                  std::chrono::milliseconds(timeoutMs))
+        return server_
+                   ->ReadUntil([&](const std::string& out) { return out.find(text) != std::string::npos; },
+                               std::chrono::milliseconds(timeoutMs))
                    .find(text) != std::string::npos;
     }
     const testing_support::TempFolder& Folder() const { return folder_; }
@@ -124,7 +128,8 @@ private:
         // Serving starts once the statistics are printed and the port accepts.
         server_->ReadUntil([](const std::string& out) { return out.find("Objects type-7") != std::string::npos; });
         auto probe = WireClient::Connect(port_, 10000);
-        if (!probe) throw std::runtime_error("server did not start: " + server_->ReadAll(std::chrono::milliseconds(100)));
+        if (!probe)
+            throw std::runtime_error("server did not start: " + server_->ReadAll(std::chrono::milliseconds(100)));
     }
 
     ServerSetup setup_;

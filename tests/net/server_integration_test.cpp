@@ -257,7 +257,8 @@ TEST(Server, RestartBindsThePortAtOnceAndABusyPortIsReported) {
     {
         // A second server on the same port is refused and says why.
         testing_support::ChildProcess second(TOWN_SERVER_BINARY, server.Folder().path());
-        EXPECT_NE(second.ReadAll().find("SocketUtil: error while binding socket to address (98);\n"), std::string::npos);
+        EXPECT_NE(second.ReadAll().find("SocketUtil: error while binding socket to address (98);\n"),
+                  std::string::npos);
         EXPECT_EQ(second.ExitCode(), 0);
     }
     // Killed with a client connected, the server's side closes first and the

@@ -38,7 +38,7 @@ TEST(NumberText, ScanFloat) {
         const char* text;
         std::optional<float> value;
     } cases[] = {
-        {"0.3", 0.3f}, {"1", 1.0f},     {"-2.5e1", -25.0f}, {" .5x", 0.5f},
+        {"0.3", 0.3f},         {"1", 1.0f},        {"-2.5e1", -25.0f},   {" .5x", 0.5f},
         {"abc", std::nullopt}, {"", std::nullopt}, {",5", std::nullopt},
     };
     for (const Case& c : cases) EXPECT_EQ(ScanFloat(c.text), c.value) << '"' << c.text << '"';

@@ -61,8 +61,8 @@ TEST(ServerProcess, OversizedFieldIsLimitedAfterTheBanner) {
     folder.Write("server_settings.xml", "<Settings><Net><Port value=\"" + port +
                                             "\"/></Net><Voln><Size width=\"100000\" height=\"8\"/></Voln></Settings>");
     ChildProcess server(TOWN_SERVER_BINARY, folder.path());
-    const std::string expected = Banner(port) +
-                                 "[W] VolnGenerator:       the field size is limited to 4096;\n" + kLoaderLines;
+    const std::string expected =
+        Banner(port) + "[W] VolnGenerator:       the field size is limited to 4096;\n" + kLoaderLines;
     const std::string out = OutputStartingLike(server, expected);
     EXPECT_EQ(out.substr(0, expected.size()), expected);
 }

@@ -159,7 +159,8 @@ TEST(Banner, BytesWithTheValueColumnAt17) {
 
 TEST(Settings, ReadSettingsFillsTheProcessSettingsAndPrintsTheBanner) {
     testing_support::TempFolder folder;
-    folder.Write(kSettingsFileName, R"(<Settings><Net><Port value="4242"/></Net><Voln><Seed value="1"/></Voln></Settings>)");
+    folder.Write(kSettingsFileName,
+                 R"(<Settings><Net><Port value="4242"/></Net><Voln><Seed value="1"/></Voln></Settings>)");
     testing::internal::CaptureStdout();
     ReadSettings(folder.path());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

@@ -23,14 +23,15 @@ TEST(SocketUtil, ReportSocketErrorNamesErrno) {
     errno = ECONNRESET;
     ReportSocketError("error while sending data");
     ReportSocketError("could not bind the socket", -98);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "SocketUtil: error while sending data (" + std::to_string(ECONNRESET) + ");\n"
-              "SocketUtil: could not bind the socket (-98);\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "SocketUtil: error while sending data (" +
+                                                          std::to_string(ECONNRESET) +
+                                                          ");\n"
+                                                          "SocketUtil: could not bind the socket (-98);\n");
 }
 
 TEST(SocketUtil, StartWinSockIgnoresSigpipe) {
     StartWinSock();
-    struct sigaction current{};
+    struct sigaction current {};
     sigaction(SIGPIPE, nullptr, &current);
     EXPECT_EQ(current.sa_handler, SIG_IGN);
     std::signal(SIGPIPE, SIG_DFL);

@@ -1,4 +1,4 @@
-#include "camera/Camera.h"
+#include "camera/camera.h"
 
 #include <gtest/gtest.h>
 
@@ -6,21 +6,18 @@
 
 namespace {
 
-void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance)
-{
+void ExpectNear(const Vec3& actual, const Vec3& expected, float tolerance) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);
     EXPECT_NEAR(actual.y, expected.y, tolerance);
     EXPECT_NEAR(actual.z, expected.z, tolerance);
 }
 
-Vec3 Transform(const Mat4& m, const Vec3& p)
-{
+Vec3 Transform(const Mat4& m, const Vec3& p) {
     const Vec4 r = m * Vec4{p.x, p.y, p.z, 1.0f};
     return {r.x, r.y, r.z};
 }
 
-TEST(Camera, NewCameraLooksFromItsDefaultOrbit)
-{
+TEST(Camera, NewCameraLooksFromItsDefaultOrbit) {
     CCamera camera;
     EXPECT_EQ(camera.distance, 30.0f);
     EXPECT_EQ(camera.yaw, 111.0f);
@@ -29,8 +26,7 @@ TEST(Camera, NewCameraLooksFromItsDefaultOrbit)
     EXPECT_TRUE(camera.projection == Mat4::Identity());
 }
 
-TEST(Camera, ViewMovesTheEyeToTheOriginAndTheTargetDownMinusZ)
-{
+TEST(Camera, ViewMovesTheEyeToTheOriginAndTheTargetDownMinusZ) {
     CCamera camera;
     camera.target = {5.0f, 1.0f, -7.0f};
     camera.yaw = 30.0f;
@@ -44,8 +40,7 @@ TEST(Camera, ViewMovesTheEyeToTheOriginAndTheTargetDownMinusZ)
     EXPECT_FLOAT_EQ(view.m[3][3], 1.0f);
 }
 
-TEST(Camera, ProjectionHasThePerspectiveElements)
-{
+TEST(Camera, ProjectionHasThePerspectiveElements) {
     CCamera camera;
     camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, 400.0f);
     const float t = std::tan(45.0f * kDegreesToRadians / 2.0f);
@@ -57,8 +52,7 @@ TEST(Camera, ProjectionHasThePerspectiveElements)
     EXPECT_FLOAT_EQ(p.m[3][2], -800.0f / 399.0f);
     int zeros = 0;
     for (int c = 0; c < 4; ++c)
-        for (int r = 0; r < 4; ++r)
-            zeros += p.m[c][r] == 0.0f;
+        for (int r = 0; r < 4; ++r) zeros += p.m[c][r] == 0.0f;
     EXPECT_EQ(zeros, 11);
     // Near and far planes land on clip depth -1 and +1.
     const Vec4 nearPoint = p * Vec4{0, 0, -1, 1};
@@ -67,8 +61,7 @@ TEST(Camera, ProjectionHasThePerspectiveElements)
     EXPECT_NEAR(farPoint.z / farPoint.w, 1.0f, 1e-5f);
 }
 
-TEST(Camera, EqualityComparesProjectionAndFreshViews)
-{
+TEST(Camera, EqualityComparesProjectionAndFreshViews) {
     CCamera a;
     CCamera b = a;
     EXPECT_TRUE(a == b);
@@ -79,19 +72,16 @@ TEST(Camera, EqualityComparesProjectionAndFreshViews)
     EXPECT_FALSE(a == c);
 }
 
-TEST(CameraWheel, StopsAtTheLimits)
-{
+TEST(CameraWheel, StopsAtTheLimits) {
     const WheelZoom zoom;
     CCamera camera;
-    for (int i = 0; i < 18; ++i)
-        ApplyWheel(camera, +1, zoom);
+    for (int i = 0; i < 18; ++i) ApplyWheel(camera, +1, zoom);
     EXPECT_EQ(camera.distance, 3.0f);
     ApplyWheel(camera, +1, zoom);
     EXPECT_EQ(camera.distance, 3.0f);
 
     CCamera far;
-    for (int i = 0; i < 113; ++i)
-        ApplyWheel(far, -1, zoom);
+    for (int i = 0; i < 113; ++i) ApplyWheel(far, -1, zoom);
     EXPECT_EQ(far.distance, 199.5f);
     ApplyWheel(far, -1, zoom);
     EXPECT_EQ(far.distance, 200.0f);
@@ -105,8 +95,7 @@ struct DragCase {
 
 class CameraDrag : public testing::TestWithParam<DragCase> {};
 
-TEST_P(CameraDrag, TurnsAndClamps)
-{
+TEST_P(CameraDrag, TurnsAndClamps) {
     const DragCase& c = GetParam();
     CCamera camera;
     camera.yaw = c.yaw;
@@ -125,16 +114,13 @@ TEST_P(CameraDrag, TurnsAndClamps)
     EXPECT_EQ(motion.lastY, input.cursorY);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, CameraDrag,
-                         testing::Values(DragCase{359.5f, 21.0f, 2, 0, 0.5f, 21.0f},
-                                         DragCase{0.5f, 21.0f, -2, 0, 359.5f, 21.0f},
-                                         DragCase{111.0f, 21.0f, 0, 10, 111.0f, 26.0f},
-                                         DragCase{111.0f, 80.0f, 0, 5000, 111.0f, 85.0f},
-                                         DragCase{111.0f, 10.0f, 0, -5000, 111.0f, 5.0f},
-                                         DragCase{111.0f, 5.0f, 0, -1, 111.0f, 5.0f}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CameraDrag,
+    testing::Values(DragCase{359.5f, 21.0f, 2, 0, 0.5f, 21.0f}, DragCase{0.5f, 21.0f, -2, 0, 359.5f, 21.0f},
+                    DragCase{111.0f, 21.0f, 0, 10, 111.0f, 26.0f}, DragCase{111.0f, 80.0f, 0, 5000, 111.0f, 85.0f},
+                    DragCase{111.0f, 10.0f, 0, -5000, 111.0f, 5.0f}, DragCase{111.0f, 5.0f, 0, -1, 111.0f, 5.0f}));
 
-TEST(CameraDrag, PointerMovesWithoutTheButtonOnlyUpdateTheLastPosition)
-{
+TEST(CameraDrag, PointerMovesWithoutTheButtonOnlyUpdateTheLastPosition) {
     CCamera camera;
     CameraMotion motion;
     CameraInput input;
@@ -163,8 +149,7 @@ struct MoveCase {
 
 class CameraMove : public testing::TestWithParam<MoveCase> {};
 
-TEST_P(CameraMove, SlidesOverTheGround)
-{
+TEST_P(CameraMove, SlidesOverTheGround) {
     const MoveCase& c = GetParam();
     CCamera camera;
     camera.UpdateView();
@@ -197,8 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, CameraMove,
                                          MoveCase{"up and down", false, false, true, true, -1.0f, 0.0f},
                                          MoveCase{"none", false, false, false, false, 0.0f, 0.0f}));
 
-TEST(CameraMove, OneFrameOfUpAtSixtyFramesMovesAboutHalfAUnit)
-{
+TEST(CameraMove, OneFrameOfUpAtSixtyFramesMovesAboutHalfAUnit) {
     CCamera camera;
     CameraInput input;
     input.up = true;

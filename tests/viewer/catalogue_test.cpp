@@ -1,4 +1,4 @@
-#include "resources/ResourceCatalogue.h"
+#include "resources/resource_catalogue.h"
 
 #include <gtest/gtest.h>
 
@@ -56,8 +56,7 @@ const char* kResources = R"(<?xml version="1.0"?>
 
 class CatalogueTest : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         loads.clear();
         ASSERT_TRUE(document.load_string(kResources));
         catalogue.SetDocument(&document);
@@ -66,8 +65,7 @@ protected:
     Catalogue catalogue;
 };
 
-TEST_F(CatalogueTest, ModelGetsItsMeshTextureAndMaterial)
-{
+TEST_F(CatalogueTest, ModelGetsItsMeshTextureAndMaterial) {
     const Object house = catalogue.CreateObjectFromModel<Object>("house");
     EXPECT_EQ(house.meshIndex, 0);
     EXPECT_EQ(house.textureIndex, 0);
@@ -79,8 +77,7 @@ TEST_F(CatalogueTest, ModelGetsItsMeshTextureAndMaterial)
     EXPECT_EQ(house.material.shininess, 32.0f);
 }
 
-TEST_F(CatalogueTest, SameModelTwiceSharesIndicesAndLoadsOnce)
-{
+TEST_F(CatalogueTest, SameModelTwiceSharesIndicesAndLoadsOnce) {
     const Object a = catalogue.CreateObjectFromModel<Object>("house");
     const Object b = catalogue.CreateObjectFromModel<Object>("house");
     EXPECT_EQ(a.meshIndex, b.meshIndex);
@@ -90,8 +87,7 @@ TEST_F(CatalogueTest, SameModelTwiceSharesIndicesAndLoadsOnce)
     EXPECT_EQ(loads.size(), 2u);
 }
 
-TEST_F(CatalogueTest, TwoModelsNamingOneMeshShareIt)
-{
+TEST_F(CatalogueTest, TwoModelsNamingOneMeshShareIt) {
     const Object house = catalogue.CreateObjectFromModel<Object>("house");
     const Object shed = catalogue.CreateObjectFromModel<Object>("shed");
     EXPECT_EQ(house.meshIndex, shed.meshIndex);
@@ -100,8 +96,7 @@ TEST_F(CatalogueTest, TwoModelsNamingOneMeshShareIt)
     EXPECT_EQ(shed.material, CMaterial{});
 }
 
-TEST_F(CatalogueTest, PathAskedAgainAsAnotherKindReturnsTheFirstIndex)
-{
+TEST_F(CatalogueTest, PathAskedAgainAsAnotherKindReturnsTheFirstIndex) {
     EXPECT_EQ(catalogue.GetMesh("a.obj"), 0);
     EXPECT_EQ(catalogue.GetMesh("b.obj"), 1);
     EXPECT_EQ(catalogue.GetTexture("b.obj"), 1);  // the mesh's index, nothing loaded
@@ -114,16 +109,14 @@ TEST_F(CatalogueTest, PathAskedAgainAsAnotherKindReturnsTheFirstIndex)
     EXPECT_EQ(catalogue.GetMesh("a.obj "), 3);
 }
 
-TEST_F(CatalogueTest, FirstMatchWinsWhateverTheElementName)
-{
+TEST_F(CatalogueTest, FirstMatchWinsWhateverTheElementName) {
     const Object kiosk = catalogue.CreateObjectFromModel<Object>("kiosk");
     EXPECT_EQ(catalogue.meshes.at(kiosk.meshIndex)->path, "MESHES\\kiosk.obj");
     // Unparsable or incomplete Phong attributes keep the defaults.
     EXPECT_EQ(kiosk.material, CMaterial{});
 }
 
-TEST_F(CatalogueTest, UnknownModelGetsTheEmptyPath)
-{
+TEST_F(CatalogueTest, UnknownModelGetsTheEmptyPath) {
     const Object unknown = catalogue.CreateObjectFromModel<Object>("no-such-model");
     EXPECT_EQ(catalogue.meshes.at(unknown.meshIndex)->path, "");
     EXPECT_EQ(unknown.material, CMaterial{});
@@ -134,8 +127,7 @@ TEST_F(CatalogueTest, UnknownModelGetsTheEmptyPath)
     EXPECT_EQ(loads["mesh "], 1);
 }
 
-TEST(ModelLookup, MissingContainersYieldEmptyPaths)
-{
+TEST(ModelLookup, MissingContainersYieldEmptyPaths) {
     for (const char* text : {"<Other/>", "<Resources/>", "<Resources><Models/></Resources>"}) {
         pugi::xml_document document;
         ASSERT_TRUE(document.load_string(text));
@@ -151,8 +143,7 @@ struct ColourCase {
     Vec4 expected;
 };
 
-TEST(Material, ColourParsing)
-{
+TEST(Material, ColourParsing) {
     const ColourCase cases[] = {
         {"1 0 0", true, {1, 0, 0, 1}},
         {"  0.25\t0.5\n0.75 ", true, {0.25f, 0.5f, 0.75f, 1}},

@@ -1,4 +1,4 @@
-#include "obj/ObjParser.h"
+#include "obj/obj_parser.h"
 
 #include <gtest/gtest.h>
 
@@ -8,14 +8,12 @@
 namespace {
 
 // A unit cube: 8 positions, 14 texture coordinates, 6 normals, 12 triangles.
-std::string CubeObj()
-{
+std::string CubeObj() {
     std::string text = "# cube\no cube\n";
     for (int i = 0; i < 8; ++i)
         text += "v " + std::to_string(i & 1 ? 1 : -1) + " " + std::to_string(i & 2 ? 1 : -1) + " " +
                 std::to_string(i & 4 ? 1 : -1) + "\n";
-    for (int i = 0; i < 14; ++i)
-        text += "vt " + std::to_string(i / 14.0) + " 0.5\n";
+    for (int i = 0; i < 14; ++i) text += "vt " + std::to_string(i / 14.0) + " 0.5\n";
     text += "vn 1 0 0\nvn -1 0 0\nvn 0 1 0\nvn 0 -1 0\nvn 0 0 1\nvn 0 0 -1\n";
     text += "usemtl none\ns off\n";
     for (int f = 0; f < 12; ++f) {
@@ -27,8 +25,7 @@ std::string CubeObj()
     return text;
 }
 
-std::vector<float> Vertex(const ObjGeometry& g, int index)
-{
+std::vector<float> Vertex(const ObjGeometry& g, int index) {
     return {g.vertices.begin() + index * kObjFloatsPerVertex, g.vertices.begin() + (index + 1) * kObjFloatsPerVertex};
 }
 
@@ -37,15 +34,13 @@ const std::string kTriangleLists =
     "vt 0.1 0.2\nvt 0.3 0.4\nvt 0.5 0.6\nvt 0.7 0.8\nvt 0.9 1.0\n"
     "vn 1 0 0\nvn 0 1 0\nvn 0 0 1\nvn -1 0 0\nvn 0 -1 0\nvn 0 0 -1\nvn 0.5 0.5 0.5\n";
 
-TEST(ObjParser, CubeExpandsIntoThirtySixVertices)
-{
+TEST(ObjParser, CubeExpandsIntoThirtySixVertices) {
     const ObjGeometry g = ParseObj(CubeObj());
     EXPECT_EQ(g.vertexCount, 36);
     EXPECT_EQ(g.vertices.size() * sizeof(float), 1152u);
 }
 
-TEST(ObjParser, CornerTakesPositionNormalAndTextureCoordinateInThatOrder)
-{
+TEST(ObjParser, CornerTakesPositionNormalAndTextureCoordinateInThatOrder) {
     const ObjGeometry g = ParseObj(kTriangleLists + "f 2/5/7 1/1/1 3/3/3\n");
     ASSERT_EQ(g.vertexCount, 3);
     EXPECT_EQ(Vertex(g, 0), (std::vector<float>{4, 5, 6, 0.5f, 0.5f, 0.5f, 0.9f, 1.0f}));
@@ -53,8 +48,7 @@ TEST(ObjParser, CornerTakesPositionNormalAndTextureCoordinateInThatOrder)
     EXPECT_EQ(Vertex(g, 2), (std::vector<float>{7, 8, 9, 0, 0, 1, 0.5f, 0.6f}));
 }
 
-TEST(ObjParser, QuadGivesTheTriangleOfItsFirstThreeCorners)
-{
+TEST(ObjParser, QuadGivesTheTriangleOfItsFirstThreeCorners) {
     const ObjGeometry g = ParseObj(kTriangleLists + "f 1/1/1 2/2/2 3/3/3 4/4/4\n");
     ASSERT_EQ(g.vertexCount, 3);
     EXPECT_EQ(Vertex(g, 2)[0], 7.0f);
@@ -68,8 +62,7 @@ struct Case {
 
 class ObjCases : public testing::TestWithParam<Case> {};
 
-TEST_P(ObjCases, VertexCount)
-{
+TEST_P(ObjCases, VertexCount) {
     EXPECT_EQ(ParseObj(GetParam().text).vertexCount, GetParam().vertexCount) << GetParam().name;
 }
 
@@ -78,10 +71,8 @@ const std::string kOne = "vt 0 0\nvn 0 0 1\n";
 INSTANTIATE_TEST_SUITE_P(
     Cases, ObjCases,
     testing::Values(
-        Case{"empty file", "", 0},
-        Case{"only blank lines and comments", "\n\n   \n# f 1/1/1 1/1/1 1/1/1\n\t\n", 0},
-        Case{"comment after a position",
-             "v 1 2 3 # first\nv 4 5 6\nv 7 8 9\n" + kOne + "f 1/1/1 2/1/1 3/1/1\n", 3},
+        Case{"empty file", "", 0}, Case{"only blank lines and comments", "\n\n   \n# f 1/1/1 1/1/1 1/1/1\n\t\n", 0},
+        Case{"comment after a position", "v 1 2 3 # first\nv 4 5 6\nv 7 8 9\n" + kOne + "f 1/1/1 2/1/1 3/1/1\n", 3},
         Case{"position only corners", "v 1 2 3\nv 4 5 6\nv 7 8 9\n" + kOne + "f 1 2 3\n", 0},
         Case{"position and normal corners", "v 1 2 3\nv 4 5 6\nv 7 8 9\n" + kOne + "f 1//1 2//1 3//1\n", 0},
         Case{"position and texture corners", "v 1 2 3\nv 4 5 6\nv 7 8 9\n" + kOne + "f 1/1 2/1 3/1\n", 0},
@@ -103,10 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         // The third number of a short position is looked for on the next line,
         // whose rest is then discarded: three positions, not four.
         Case{"short position line", "v 1 2\nv 4 5 6\nv 7 8 9\nv 1 1 1\n" + kOne + "f 1/1/1 2/1/1 3/1/1\n", 3},
-        Case{"short position line hides the next", "v 1 2\nv 4 5 6\nv 7 8 9\nv 1 1 1\n" + kOne + "f 4/1/1 2/1/1 3/1/1\n", 0}));
+        Case{"short position line hides the next",
+             "v 1 2\nv 4 5 6\nv 7 8 9\nv 1 1 1\n" + kOne + "f 4/1/1 2/1/1 3/1/1\n", 0}));
 
-TEST(ObjParser, MissingComponentsOfAPositionAreZero)
-{
+TEST(ObjParser, MissingComponentsOfAPositionAreZero) {
     const ObjGeometry g = ParseObj("v 1 x\nv 4 5 6\nv 7 8 9\n" + kOne + "f 1/1/1 2/1/1 3/1/1\n");
     ASSERT_EQ(g.vertexCount, 3);
     EXPECT_EQ(Vertex(g, 0)[0], 1.0f);
@@ -114,8 +105,7 @@ TEST(ObjParser, MissingComponentsOfAPositionAreZero)
     EXPECT_EQ(Vertex(g, 0)[2], 0.0f);
 }
 
-TEST(ObjParser, GarbageNeverReadsOutsideTheLists)
-{
+TEST(ObjParser, GarbageNeverReadsOutsideTheLists) {
     std::string text;
     uint32_t seed = 12345;
     const char alphabet[] = "vtnf/ 0123456789-.e#\n";

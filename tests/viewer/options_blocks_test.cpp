@@ -1,5 +1,5 @@
-#include "app/ViewerOptions.h"
-#include "blocks/UniformBlocks.h"
+#include "app/viewer_options.h"
+#include "blocks/uniform_blocks.h"
 
 #include <gtest/gtest.h>
 
@@ -7,14 +7,12 @@
 
 namespace {
 
-std::optional<ViewerOptions> Parse(std::vector<const char*> args, std::string& error)
-{
+std::optional<ViewerOptions> Parse(std::vector<const char*> args, std::string& error) {
     args.insert(args.begin(), "vexo_9");
     return ParseViewerOptions(static_cast<int>(args.size()), args.data(), error);
 }
 
-TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions)
-{
+TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
     std::string error;
     const auto options = Parse({}, error);
     ASSERT_TRUE(options);
@@ -25,10 +23,10 @@ TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions)
     EXPECT_FALSE(options->bench);
 }
 
-TEST(ViewerOptions, AllOptions)
-{
+TEST(ViewerOptions, AllOptions) {
     std::string error;
-    const auto options = Parse({"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench"}, error);
+    const auto options =
+        Parse({"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->serverHost, "10.0.0.2");
     EXPECT_EQ(options->serverPort, 4000);
@@ -37,12 +35,22 @@ TEST(ViewerOptions, AllOptions)
     EXPECT_TRUE(options->bench);
 }
 
-TEST(ViewerOptions, BadArgumentsAreRefused)
-{
+TEST(ViewerOptions, BadArgumentsAreRefused) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--server"}, {"--server", "localhost"}, {"--server", ":80"}, {"--server", "h:0"}, {"--server", "h:65536"},
-        {"--server", "h:12x"}, {"--frames", "0"}, {"--frames", "-5"}, {"--frames", "ten"}, {"--frames"},
-        {"--screenshot"}, {"--screenshot", ""}, {"--fast"}, {"extra"},
+        {"--server"},
+        {"--server", "localhost"},
+        {"--server", ":80"},
+        {"--server", "h:0"},
+        {"--server", "h:65536"},
+        {"--server", "h:12x"},
+        {"--frames", "0"},
+        {"--frames", "-5"},
+        {"--frames", "ten"},
+        {"--frames"},
+        {"--screenshot"},
+        {"--screenshot", ""},
+        {"--fast"},
+        {"extra"},
     };
     for (const auto& args : bad) {
         std::string error;
@@ -51,8 +59,7 @@ TEST(ViewerOptions, BadArgumentsAreRefused)
     }
 }
 
-TEST(UniformBlocks, PerObjectBlockOfTheDefaultMaterial)
-{
+TEST(UniformBlocks, PerObjectBlockOfTheDefaultMaterial) {
     CCamera camera;
     const PerObjectBlock block = MakePerObjectBlock(camera, Mat4::Identity(), CMaterial{});
     EXPECT_EQ(block.ambient, (Vec4{0.6f, 0.6f, 0.6f, 1}));
@@ -61,16 +68,14 @@ TEST(UniformBlocks, PerObjectBlockOfTheDefaultMaterial)
     EXPECT_TRUE(block.modelView == camera.UpdateView());
 }
 
-TEST(UniformBlocks, ModelViewIsViewTimesModel)
-{
+TEST(UniformBlocks, ModelViewIsViewTimesModel) {
     CCamera camera;
     const Mat4 model = Mat4::Translation({1, 2, 3});
     const PerObjectBlock block = MakePerObjectBlock(camera, model, CMaterial{});
     EXPECT_TRUE(block.modelView == camera.UpdateView() * model);
 }
 
-TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace)
-{
+TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace) {
     CCamera camera;
     camera.SetProjection(45.0f, 1.5f, 1.0f, 400.0f);
     CLight light;
@@ -87,7 +92,7 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace)
 
 }  // namespace
 
-#include "files/FileText.h"
+#include "files/file_text.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -95,8 +100,7 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace)
 
 namespace {
 
-TEST(FileText, ReadsWholeFilesUpToTheirLimit)
-{
+TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
     const auto path = std::filesystem::temp_directory_path() / "viewer_file_text_test.bin";
     {
         std::ofstream out(path, std::ios::binary);

@@ -1,22 +1,24 @@
-#include "app/ViewerModes.h"
-#include "title/TitleText.h"
+#include "app/viewer_modes.h"
+#include "title/title_text.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(TitleNames, HoldTheModeNamesInUtf8)
-{
+TEST(TitleNames, HoldTheModeNamesInUtf8) {
     EXPECT_EQ(kTitleNames9[0], "MSAA off");
     // The "х" of the sample counts is the Cyrillic letter.
-    EXPECT_EQ(kTitleNames9[3], "MSAA\xD1\x85" "8");
-    EXPECT_EQ(kTitleNames9[4], "MSAA\xD1\x85" "16");
+    EXPECT_EQ(kTitleNames9[3],
+              "MSAA\xD1\x85"
+              "8");
+    EXPECT_EQ(kTitleNames9[4],
+              "MSAA\xD1\x85"
+              "16");
     EXPECT_EQ(kTitleNames9[5], "\xD0\xBE\xD1\x82\xD0\xBA\xD0\xBB\xD1\x8E\xD1\x87\xD0\xB5\xD0\xBD\xD0\xB0");
     EXPECT_EQ(kTitleNames9[7], "frustum-culling + nodes");
 }
 
-TEST(Title, AfterStartUp)
-{
+TEST(Title, AfterStartUp) {
     TitleState9 state;
     state.msaaMode = 3;
     state.cullingMode = 2;
@@ -24,15 +26,12 @@ TEST(Title, AfterStartUp)
               "vexo9: [0 FPS] [MSAAх8][frustum-culling + nodes] [Узлов = 0 / 0] [Объектов = 0 / 0]");
 }
 
-TEST(Title, CountsInTheirPlaces)
-{
+TEST(Title, CountsInTheirPlaces) {
     TitleState9 state{57, 0, 0, 3, 12, 40, 900};
-    EXPECT_EQ(FormatTitle9(state),
-              "vexo9: [57 FPS] [MSAA off][отключена] [Узлов = 3 / 12] [Объектов = 40 / 900]");
+    EXPECT_EQ(FormatTitle9(state), "vexo9: [57 FPS] [MSAA off][отключена] [Узлов = 3 / 12] [Объектов = 40 / 900]");
 }
 
-TEST(Title, KeyOneCyclesTheSampleCountsWithoutSixteen)
-{
+TEST(Title, KeyOneCyclesTheSampleCountsWithoutSixteen) {
     TitleState9 state;
     state.msaaMode = 3;
     state.cullingMode = 2;
@@ -44,8 +43,7 @@ TEST(Title, KeyOneCyclesTheSampleCountsWithoutSixteen)
     }
 }
 
-TEST(Title, KeyTwoCyclesTheCullingModes)
-{
+TEST(Title, KeyTwoCyclesTheCullingModes) {
     TitleState9 state;
     state.msaaMode = 3;
     state.cullingMode = 2;
@@ -57,17 +55,14 @@ TEST(Title, KeyTwoCyclesTheCullingModes)
     }
 }
 
-TEST(Title, OtherKeysChangeNothing)
-{
+TEST(Title, OtherKeysChangeNothing) {
     int msaa = 3, culling = 2;
-    for (unsigned char key : {'0', '3', 'a', ' ', '\x1b'})
-        EXPECT_FALSE(ApplyModeKey9(key, msaa, culling));
+    for (unsigned char key : {'0', '3', 'a', ' ', '\x1b'}) EXPECT_FALSE(ApplyModeKey9(key, msaa, culling));
     EXPECT_EQ(msaa, 3);
     EXPECT_EQ(culling, 2);
 }
 
-TEST(Title, LongTitlesAreCutAtACharacterBoundary)
-{
+TEST(Title, LongTitlesAreCutAtACharacterBoundary) {
     TitleState9 state{2000000000, 3, 0, 2000000000, 2000000000, 2000000000, 2000000000};
     const std::string title = FormatTitle9(state);
     EXPECT_LE(title.size(), kMaxTitleBytes);
@@ -80,29 +75,25 @@ TEST(Title, LongTitlesAreCutAtACharacterBoundary)
     };
     const Cut cuts[] = {
         {"abc", 127, "abc"},
-        {"ab\xD0\xBE", 3, "ab"},             // two-byte letter split after its first byte
-        {"ab\xD0\xBE", 4, "ab\xD0\xBE"},     // fits exactly
+        {"ab\xD0\xBE", 3, "ab"},          // two-byte letter split after its first byte
+        {"ab\xD0\xBE", 4, "ab\xD0\xBE"},  // fits exactly
         {"\xE2\x82\xAC\xE2\x82\xAC", 5, "\xE2\x82\xAC"},
         {"", 0, ""},
     };
-    for (const Cut& c : cuts)
-        EXPECT_EQ(CutUtf8(c.text, c.max), c.expected) << c.text;
+    for (const Cut& c : cuts) EXPECT_EQ(CutUtf8(c.text, c.max), c.expected) << c.text;
 }
 
-TEST(FrameRate, ShowsZeroUntilASecondHasPassed)
-{
+TEST(FrameRate, ShowsZeroUntilASecondHasPassed) {
     FrameRateMeter meter;
     const int64_t hz = 1000;
     EXPECT_EQ(meter.OnFrame(0, hz), 0);  // first frame only starts the clock
-    for (int i = 1; i < 60; ++i)
-        EXPECT_EQ(meter.OnFrame(i * 16, hz), 0);
-    EXPECT_EQ(meter.OnFrame(1000, hz), 60);   // 60 frames since the first
+    for (int i = 1; i < 60; ++i) EXPECT_EQ(meter.OnFrame(i * 16, hz), 0);
+    EXPECT_EQ(meter.OnFrame(1000, hz), 60);  // 60 frames since the first
     EXPECT_EQ(meter.OnFrame(1500, hz), 60);
     EXPECT_EQ(meter.OnFrame(2000, hz), 2);
 }
 
-TEST(IdleTimer, SkipsTheFirstCall)
-{
+TEST(IdleTimer, SkipsTheFirstCall) {
     IdleTimer timer;
     float dt = -1.0f;
     EXPECT_FALSE(timer.Step(5000, 1000, dt));

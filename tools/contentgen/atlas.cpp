@@ -16,8 +16,7 @@ Vec2 Region::UvFraction(double fs, double ft) const {
 
 Vec2 Region::Uv(double s, double t) const { return UvFraction((s - s0) / sw, (t - t0) / th); }
 
-Region MakeRegion(const Image& image, int px, int py, int pw, int ph, double s0, double t0, double sw,
-                  double th) {
+Region MakeRegion(const Image& image, int px, int py, int pw, int ph, double s0, double t0, double sw, double th) {
     Region r;
     r.textureWidth = image.Width();
     r.textureHeight = image.Height();
@@ -37,8 +36,7 @@ void Paint(Image& image, const Region& region, const SurfacePainter& painter) {
         for (int x = 0; x < region.pw; ++x) {
             double fs = region.pw > 1 ? static_cast<double>(x) / (region.pw - 1) : 0.5;
             double ft = region.ph > 1 ? static_cast<double>(y) / (region.ph - 1) : 0.5;
-            image.Set(region.px + x, region.py + y,
-                      painter(region.s0 + fs * region.sw, region.t0 + ft * region.th));
+            image.Set(region.px + x, region.py + y, painter(region.s0 + fs * region.sw, region.t0 + ft * region.th));
         }
 }
 

@@ -22,8 +22,7 @@ struct Region {
 };
 
 // A region of `image` at pixels (px, py, pw, ph) showing surface (s0, t0, sw, th).
-Region MakeRegion(const Image& image, int px, int py, int pw, int ph, double s0, double t0, double sw,
-                  double th);
+Region MakeRegion(const Image& image, int px, int py, int pw, int ph, double s0, double t0, double sw, double th);
 
 using SurfacePainter = std::function<Rgb(double s, double t)>;
 // Fills the region's texels with the colour of the surface point under each.

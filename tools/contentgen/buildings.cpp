@@ -25,13 +25,13 @@ struct BuildingPlan {
     std::string id;
     std::vector<Tier> tiers;
     Roof roof = Roof::Flat;
-    double rise = 0;          // gable height
+    double rise = 0;  // gable height
     bool ridgeAlongX = true;
     Wall wall = Wall::Plaster;
     Rgb wallTint{0.85, 0.80, 0.70};
     Windows windows = Windows::Punched;
     double groundH = 3.0, floorH = 3.0, bay = 3.0, windowW = 1.4;
-    bool shop = false;        // display windows and a sign band on the ground floor
+    bool shop = false;  // display windows and a sign band on the ground floor
     Rgb signTint{0.7, 0.15, 0.1};
     bool awning = false;
     bool balconies = false;
@@ -47,14 +47,17 @@ double WallTop(const BuildingPlan& b) {
 
 Rgb WallColour(const BuildingPlan& b, double s, double y) {
     switch (b.wall) {
-        case Wall::Brick: return Brick(s, y, b.seed, b.wallTint);
-        case Wall::Concrete: return Concrete(s, y, b.seed, b.wallTint);
+        case Wall::Brick:
+            return Brick(s, y, b.seed, b.wallTint);
+        case Wall::Concrete:
+            return Concrete(s, y, b.seed, b.wallTint);
         case Wall::Metal: {
             double rib = 0.5 + 0.5 * std::cos(s * 2 * kPi / 0.4);
             return Metal(b.wallTint * (0.85 + 0.15 * rib), s, y, b.seed);
         }
         case Wall::Plaster:
-        default: return Grain(b.wallTint, s, y, b.seed, 0.03, 2);
+        default:
+            return Grain(b.wallTint, s, y, b.seed, 0.03, 2);
     }
 }
 
@@ -63,9 +66,9 @@ Rgb Facade(const BuildingPlan& b, double s, double y, double halfWidth) {
     const double top = WallTop(b);
     Rgb wall = WallColour(b, s, y);
     if (y > top + 0.01) return wall;  // gable ends above the walls
-    uint32_t window = static_cast<uint32_t>(Hash01(static_cast<int64_t>(std::floor(s / b.bay)),
-                                                   static_cast<int64_t>(std::floor(y / b.floorH)), 9, b.seed) *
-                                            1e6);
+    uint32_t window = static_cast<uint32_t>(
+        Hash01(static_cast<int64_t>(std::floor(s / b.bay)), static_cast<int64_t>(std::floor(y / b.floorH)), 9, b.seed) *
+        1e6);
     // Ground floor.
     if (y < b.groundH) {
         if (b.shop) {
@@ -79,7 +82,8 @@ Rgb Facade(const BuildingPlan& b, double s, double y, double halfWidth) {
             if (m <= 0.15 && y < b.groundH - 0.9) return Hex(70, 70, 72);  // mullions
             return wall;
         }
-        if (std::fabs(s) < 0.65 && y < 2.2) return std::fabs(s) > 0.58 || y > 2.13 ? Hex(235, 235, 230) : Hex(92, 64, 44);
+        if (std::fabs(s) < 0.65 && y < 2.2)
+            return std::fabs(s) > 0.58 || y > 2.13 ? Hex(235, 235, 230) : Hex(92, 64, 44);
         if (std::fabs(s) < b.bay / 2) return wall;  // no window over the door
     }
     if (top - y < 0.35) return wall * 0.8;  // a cornice line under the roof edge
@@ -187,8 +191,8 @@ void AddBuilding(Art& art, const BuildingPlan& b) {
     }
     const Tier& base = b.tiers.front();
     if (b.awning)
-        AddBox(m, {-base.w / 2 + 0.3, b.groundH - 0.95, base.d / 2}, {base.w / 2 - 0.3, b.groundH - 0.85, base.d / 2 + 1.3},
-               BoxUv::All(awning));
+        AddBox(m, {-base.w / 2 + 0.3, b.groundH - 0.95, base.d / 2},
+               {base.w / 2 - 0.3, b.groundH - 0.85, base.d / 2 + 1.3}, BoxUv::All(awning));
     if (b.balconies) {
         int bays = static_cast<int>(std::floor((base.w - 1.2) / b.bay));
         double first = -(bays - 1) * b.bay / 2;
@@ -196,8 +200,8 @@ void AddBuilding(Art& art, const BuildingPlan& b) {
             for (int k = 0; k < bays; k += 2)
                 for (double sign : {1.0, -1.0}) {
                     double cx = first + k * b.bay, z = sign * base.d / 2;
-                    AddBox(m, {cx - 1.2, fy, std::min(z, z + sign * 1.1)}, {cx + 1.2, fy + 1.05, std::max(z, z + sign * 1.1)},
-                           BoxUv::Fit(balcony));
+                    AddBox(m, {cx - 1.2, fy, std::min(z, z + sign * 1.1)},
+                           {cx + 1.2, fy + 1.05, std::max(z, z + sign * 1.1)}, BoxUv::Fit(balcony));
                 }
     }
     art.AddMesh(b.id, std::move(m));
@@ -211,81 +215,146 @@ void AddBuildings(Art& art) {
     auto add = [&](BuildingPlan s) { plans.push_back(std::move(s)); };
     {
         BuildingPlan b{.id = "house_a", .tiers = {{7, 8, 5.8}}, .roof = Roof::Gable, .rise = 2.8, .ridgeAlongX = true};
-        b.wallTint = {0.90, 0.84, 0.68}; b.groundH = 2.9; b.floorH = 2.9; b.bay = 2.6; b.windowW = 1.2;
-        b.roofTint = {0.62, 0.26, 0.18}; b.seed = 101;
+        b.wallTint = {0.90, 0.84, 0.68};
+        b.groundH = 2.9;
+        b.floorH = 2.9;
+        b.bay = 2.6;
+        b.windowW = 1.2;
+        b.roofTint = {0.62, 0.26, 0.18};
+        b.seed = 101;
         add(b);
     }
     {
         BuildingPlan b{.id = "house_b", .tiers = {{8, 7, 5.8}}, .roof = Roof::Gable, .rise = 2.4, .ridgeAlongX = false};
-        b.wallTint = {0.70, 0.78, 0.84}; b.groundH = 2.9; b.floorH = 2.9; b.bay = 2.7; b.windowW = 1.3;
-        b.roofTint = {0.30, 0.32, 0.36}; b.seed = 102;
+        b.wallTint = {0.70, 0.78, 0.84};
+        b.groundH = 2.9;
+        b.floorH = 2.9;
+        b.bay = 2.7;
+        b.windowW = 1.3;
+        b.roofTint = {0.30, 0.32, 0.36};
+        b.seed = 102;
         add(b);
     }
     {
-        BuildingPlan b{.id = "townhouse", .tiers = {{6, 9, 9.0}}, .roof = Roof::Gable, .rise = 2.2, .ridgeAlongX = true};
-        b.wall = Wall::Brick; b.wallTint = {0.60, 0.30, 0.22}; b.bay = 2.0; b.windowW = 1.1;
-        b.roofTint = {0.35, 0.30, 0.28}; b.seed = 103;
+        BuildingPlan b{
+            .id = "townhouse", .tiers = {{6, 9, 9.0}}, .roof = Roof::Gable, .rise = 2.2, .ridgeAlongX = true};
+        b.wall = Wall::Brick;
+        b.wallTint = {0.60, 0.30, 0.22};
+        b.bay = 2.0;
+        b.windowW = 1.1;
+        b.roofTint = {0.35, 0.30, 0.28};
+        b.seed = 103;
         add(b);
     }
     {
         BuildingPlan b{.id = "villa", .tiers = {{9, 8, 6.4}}};
-        b.wallTint = {0.93, 0.93, 0.90}; b.groundH = 3.2; b.floorH = 3.2; b.bay = 3.0; b.windowW = 2.2;
-        b.roofTint = {0.55, 0.55, 0.52}; b.seed = 104;
+        b.wallTint = {0.93, 0.93, 0.90};
+        b.groundH = 3.2;
+        b.floorH = 3.2;
+        b.bay = 3.0;
+        b.windowW = 2.2;
+        b.roofTint = {0.55, 0.55, 0.52};
+        b.seed = 104;
         add(b);
     }
     {
         BuildingPlan b{.id = "shop_corner", .tiers = {{9, 9, 7.2}}};
-        b.wallTint = {0.86, 0.72, 0.55}; b.groundH = 4.2; b.floorH = 3.0; b.bay = 2.8; b.shop = true;
-        b.signTint = {0.12, 0.35, 0.62}; b.awning = true; b.seed = 105;
+        b.wallTint = {0.86, 0.72, 0.55};
+        b.groundH = 4.2;
+        b.floorH = 3.0;
+        b.bay = 2.8;
+        b.shop = true;
+        b.signTint = {0.12, 0.35, 0.62};
+        b.awning = true;
+        b.seed = 105;
         add(b);
     }
     {
         BuildingPlan b{.id = "shop_row", .tiers = {{19, 8, 7.2}}};
-        b.wall = Wall::Brick; b.wallTint = {0.66, 0.40, 0.28}; b.groundH = 4.2; b.floorH = 3.0; b.bay = 3.1;
-        b.shop = true; b.signTint = {0.72, 0.16, 0.12}; b.awning = true; b.seed = 106;
+        b.wall = Wall::Brick;
+        b.wallTint = {0.66, 0.40, 0.28};
+        b.groundH = 4.2;
+        b.floorH = 3.0;
+        b.bay = 3.1;
+        b.shop = true;
+        b.signTint = {0.72, 0.16, 0.12};
+        b.awning = true;
+        b.seed = 106;
         add(b);
     }
     {
         BuildingPlan b{.id = "apartments_a", .tiers = {{16, 10, 18.0}}};
-        b.wall = Wall::Brick; b.wallTint = {0.55, 0.33, 0.25}; b.bay = 2.8; b.seed = 107;
+        b.wall = Wall::Brick;
+        b.wallTint = {0.55, 0.33, 0.25};
+        b.bay = 2.8;
+        b.seed = 107;
         add(b);
     }
     {
         BuildingPlan b{.id = "apartments_b", .tiers = {{19, 12, 24.0}}};
-        b.wallTint = {0.88, 0.86, 0.78}; b.bay = 3.0; b.windowW = 1.6; b.balconies = true; b.seed = 108;
+        b.wallTint = {0.88, 0.86, 0.78};
+        b.bay = 3.0;
+        b.windowW = 1.6;
+        b.balconies = true;
+        b.seed = 108;
         add(b);
     }
     {
         BuildingPlan b{.id = "apartment_tower", .tiers = {{14, 14, 36.0}}};
-        b.wall = Wall::Concrete; b.wallTint = {0.76, 0.75, 0.72}; b.bay = 2.5; b.windowW = 1.5; b.seed = 109;
+        b.wall = Wall::Concrete;
+        b.wallTint = {0.76, 0.75, 0.72};
+        b.bay = 2.5;
+        b.windowW = 1.5;
+        b.seed = 109;
         add(b);
     }
     {
         BuildingPlan b{.id = "office_a", .tiers = {{16, 16, 49.0}}};
-        b.windows = Windows::Curtain; b.groundH = 3.5; b.floorH = 3.5; b.wallTint = {0.5, 0.55, 0.6}; b.seed = 110;
+        b.windows = Windows::Curtain;
+        b.groundH = 3.5;
+        b.floorH = 3.5;
+        b.wallTint = {0.5, 0.55, 0.6};
+        b.seed = 110;
         add(b);
     }
     {
         BuildingPlan b{.id = "office_b", .tiers = {{18, 14, 31.5}, {13, 10, 24.5}}};
-        b.wall = Wall::Concrete; b.windows = Windows::Ribbon; b.groundH = 3.5; b.floorH = 3.5;
-        b.wallTint = {0.82, 0.80, 0.74}; b.seed = 111;
+        b.wall = Wall::Concrete;
+        b.windows = Windows::Ribbon;
+        b.groundH = 3.5;
+        b.floorH = 3.5;
+        b.wallTint = {0.82, 0.80, 0.74};
+        b.seed = 111;
         add(b);
     }
     {
         BuildingPlan b{.id = "office_low", .tiers = {{24, 16, 14.4}}};
-        b.wall = Wall::Concrete; b.windows = Windows::Ribbon; b.groundH = 3.6; b.floorH = 3.6;
-        b.wallTint = {0.70, 0.72, 0.74}; b.seed = 112;
+        b.wall = Wall::Concrete;
+        b.windows = Windows::Ribbon;
+        b.groundH = 3.6;
+        b.floorH = 3.6;
+        b.wallTint = {0.70, 0.72, 0.74};
+        b.seed = 112;
         add(b);
     }
     {
         BuildingPlan b{.id = "warehouse", .tiers = {{28, 18, 9.0}}};
-        b.wall = Wall::Metal; b.windows = Windows::Sparse; b.groundH = 9.0; b.floorH = 9.0; b.bay = 6.0;
-        b.wallTint = {0.62, 0.66, 0.64}; b.seed = 113;
+        b.wall = Wall::Metal;
+        b.windows = Windows::Sparse;
+        b.groundH = 9.0;
+        b.floorH = 9.0;
+        b.bay = 6.0;
+        b.wallTint = {0.62, 0.66, 0.64};
+        b.seed = 113;
         add(b);
     }
     {
         BuildingPlan b{.id = "tower_glass", .tiers = {{12, 12, 56.0}}};
-        b.windows = Windows::Curtain; b.groundH = 4.0; b.floorH = 3.5; b.wallTint = {0.4, 0.45, 0.5}; b.seed = 114;
+        b.windows = Windows::Curtain;
+        b.groundH = 4.0;
+        b.floorH = 3.5;
+        b.wallTint = {0.4, 0.45, 0.5};
+        b.seed = 114;
         add(b);
     }
     for (auto& s : plans) AddBuilding(art, s);

@@ -41,23 +41,33 @@ bool ReadObj(const std::string& path, ObjMesh& m) {
         std::istringstream s(line);
         std::string tag;
         s >> tag;
-        if (tag == "v") { Vec3 p; s >> p.x >> p.y >> p.z; m.v.push_back(p); }
-        else if (tag == "vn") { Vec3 p; s >> p.x >> p.y >> p.z; m.n.push_back(p); }
-        else if (tag == "vt") { Vec2 p; s >> p.x >> p.y; m.t.push_back(p); }
-        else if (tag == "f") {
+        if (tag == "v") {
+            Vec3 p;
+            s >> p.x >> p.y >> p.z;
+            m.v.push_back(p);
+        } else if (tag == "vn") {
+            Vec3 p;
+            s >> p.x >> p.y >> p.z;
+            m.n.push_back(p);
+        } else if (tag == "vt") {
+            Vec2 p;
+            s >> p.x >> p.y;
+            m.t.push_back(p);
+        } else if (tag == "f") {
             std::array<int, 9> face{};
             for (int c = 0; c < 3; ++c) {
                 std::string corner;
                 s >> corner;
-                if (std::sscanf(corner.c_str(), "%d/%d/%d", &face[c * 3], &face[c * 3 + 1], &face[c * 3 + 2]) != 3) return false;
+                if (std::sscanf(corner.c_str(), "%d/%d/%d", &face[c * 3], &face[c * 3 + 1], &face[c * 3 + 2]) != 3)
+                    return false;
             }
             m.f.push_back(face);
         }
     }
     for (auto& face : m.f)
         for (int c = 0; c < 3; ++c)
-            if (face[c * 3] < 1 || face[c * 3] > (int)m.v.size() || face[c * 3 + 1] < 1 || face[c * 3 + 1] > (int)m.t.size() ||
-                face[c * 3 + 2] < 1 || face[c * 3 + 2] > (int)m.n.size())
+            if (face[c * 3] < 1 || face[c * 3] > (int)m.v.size() || face[c * 3 + 1] < 1 ||
+                face[c * 3 + 1] > (int)m.t.size() || face[c * 3 + 2] < 1 || face[c * 3 + 2] > (int)m.n.size())
                 return false;
     return true;
 }
@@ -81,7 +91,8 @@ bool ReadPng(const std::string& path, Image& out) {
 // Texture lookup as the viewer's sampler does it: repeating, v = 0 on the top row.
 Rgb Sample(const Image& img, Vec2 uv) {
     double u = uv.x - std::floor(uv.x), v = uv.y - std::floor(uv.y);
-    return img.Get(std::min(img.Width() - 1, (int)(u * img.Width())), std::min(img.Height() - 1, (int)(v * img.Height())));
+    return img.Get(std::min(img.Width() - 1, (int)(u * img.Width())),
+                   std::min(img.Height() - 1, (int)(v * img.Height())));
 }
 
 struct Placed {
@@ -118,7 +129,8 @@ int main(int argc, char** argv) {
         if (!meshes.count(model)) {
             ObjMesh m;
             Image t;
-            pugi::xml_node entry = catalogue.child("Resources").child("Models").find_child_by_attribute("id", model.c_str());
+            pugi::xml_node entry =
+                catalogue.child("Resources").child("Models").find_child_by_attribute("id", model.c_str());
             std::string mesh = root + "/" + entry.child("Mesh").attribute("path").value();
             std::string tex = root + "/" + entry.child("Material").child("Texture").attribute("path").value();
             if (!ReadObj(mesh, m)) {
@@ -150,7 +162,8 @@ int main(int argc, char** argv) {
         for (auto& v : p.mesh->v) {
             Vec3 w = world(p, v);
             double a = Dot(w, right), b = Dot(w, up);
-            lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a), lo[1] = std::min(lo[1], b), hi[1] = std::max(hi[1], b);
+            lo[0] = std::min(lo[0], a), hi[0] = std::max(hi[0], a), lo[1] = std::min(lo[1], b),
+            hi[1] = std::max(hi[1], b);
         }
     const int W = 768, H = 768;
     double scale = 0.94 * std::min(W / std::max(1e-6, hi[0] - lo[0]), H / std::max(1e-6, hi[1] - lo[1]));

@@ -12,9 +12,7 @@ Image::Image(int width, int height)
     : width_(width), height_(height), pixels_(static_cast<size_t>(width) * height * 3, 0) {}
 
 namespace {
-uint8_t ToByte(double v) {
-    return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L));
-}
+uint8_t ToByte(double v) { return static_cast<uint8_t>(std::clamp(std::lround(v * 255.0), 0L, 255L)); }
 }  // namespace
 
 void Image::Set(int x, int y, Rgb c) {

@@ -52,9 +52,11 @@ Art BuildAll() {
     for (auto& part : parts) {
         Art a = part.get();
         for (auto& [name, mesh] : a.meshes)
-            if (!all.meshes.emplace(name, std::move(mesh)).second) throw std::logic_error("mesh written twice: " + name);
+            if (!all.meshes.emplace(name, std::move(mesh)).second)
+                throw std::logic_error("mesh written twice: " + name);
         for (auto& [name, image] : a.textures)
-            if (!all.textures.emplace(name, std::move(image)).second) throw std::logic_error("texture written twice: " + name);
+            if (!all.textures.emplace(name, std::move(image)).second)
+                throw std::logic_error("texture written twice: " + name);
     }
     return all;
 }
@@ -99,8 +101,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         RemoveStale(root, art);
-        std::printf("contentgen: %zu meshes, %zu textures written to %s\n", art.meshes.size(),
-                    art.textures.size(), root.c_str());
+        std::printf("contentgen: %zu meshes, %zu textures written to %s\n", art.meshes.size(), art.textures.size(),
+                    root.c_str());
         std::fflush(stdout);
     } catch (const std::exception& e) {
         std::printf("contentgen: %s\n", e.what());

@@ -20,12 +20,9 @@ std::string FormatFixed(int64_t q) {
     return buf;
 }
 
-void Mesh::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) {
-    triangles_.push_back({a, b, c});
-}
+void Mesh::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) { triangles_.push_back({a, b, c}); }
 
-void Mesh::AddQuad(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 normal, Vec2 t0, Vec2 t1, Vec2 t2,
-                   Vec2 t3) {
+void Mesh::AddQuad(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 normal, Vec2 t0, Vec2 t1, Vec2 t2, Vec2 t3) {
     Vertex v0{p0, normal, t0}, v1{p1, normal, t1}, v2{p2, normal, t2}, v3{p3, normal, t3};
     AddTriangle(v0, v1, v2);
     AddTriangle(v0, v2, v3);
@@ -81,8 +78,7 @@ Vec3 Mesh::Min() const {
     Vec3 m{1e30, 1e30, 1e30};
     for (auto& t : triangles_)
         for (auto& v : t)
-            for (int a = 0; a < 3; ++a)
-                Axis(m, a) = std::min(Axis(m, a), Quantize(Axis(v.position, a)) / 10000.0);
+            for (int a = 0; a < 3; ++a) Axis(m, a) = std::min(Axis(m, a), Quantize(Axis(v.position, a)) / 10000.0);
     return m;
 }
 
@@ -90,8 +86,7 @@ Vec3 Mesh::Max() const {
     Vec3 m{-1e30, -1e30, -1e30};
     for (auto& t : triangles_)
         for (auto& v : t)
-            for (int a = 0; a < 3; ++a)
-                Axis(m, a) = std::max(Axis(m, a), Quantize(Axis(v.position, a)) / 10000.0);
+            for (int a = 0; a < 3; ++a) Axis(m, a) = std::max(Axis(m, a), Quantize(Axis(v.position, a)) / 10000.0);
     return m;
 }
 
@@ -119,8 +114,18 @@ std::string Mesh::ToObj(const std::string& comment) const {
             int ni = index3(normals, vnText, "vn", n);
             Key2 k{Quantize(v.uv.x), Quantize(v.uv.y)};
             auto [it, inserted] = uvs.emplace(k, static_cast<int>(uvs.size()) + 1);
-            if (inserted) vtText.append("vt ").append(FormatFixed(k.first)).append(" ").append(FormatFixed(k.second)).append("\n");
-            fText.append(" ").append(std::to_string(p)).append("/").append(std::to_string(it->second)).append("/").append(std::to_string(ni));
+            if (inserted)
+                vtText.append("vt ")
+                    .append(FormatFixed(k.first))
+                    .append(" ")
+                    .append(FormatFixed(k.second))
+                    .append("\n");
+            fText.append(" ")
+                .append(std::to_string(p))
+                .append("/")
+                .append(std::to_string(it->second))
+                .append("/")
+                .append(std::to_string(ni));
         }
         fText += "\n";
     }

@@ -86,7 +86,8 @@ void AddSmallPlants(Art& art) {
         Region top = MakeRegion(img, 0, 0, 128, 128, -1.0, -0.5, 2.0, 1.0);
         Region edge = MakeRegion(img, 128, 0, 128, 128, 0, 0, 1, 1);
         Paint(img, top, [](double s, double t) {
-            double n = Hash01(static_cast<int64_t>(std::floor(s * 14)), static_cast<int64_t>(std::floor(t * 14)), 0, 403);
+            double n =
+                Hash01(static_cast<int64_t>(std::floor(s * 14)), static_cast<int64_t>(std::floor(t * 14)), 0, 403);
             Rgb leaf = Leaves(s, t, 404, {0.2, 0.42, 0.15});
             if (n > 0.8) return Rgb{0.85, 0.15, 0.2};
             if (n > 0.65) return Rgb{0.95, 0.85, 0.2};

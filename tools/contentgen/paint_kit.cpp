@@ -21,7 +21,8 @@ bool Dash(double v, double period, double on) {
 
 Rgb Grain(Rgb base, double s, double t, uint32_t seed, double amount, double scale) {
     double n = Fractal2(s * scale, t * scale, seed, 4) - 0.5;
-    double speck = Hash01(static_cast<int64_t>(std::floor(s * 40)), static_cast<int64_t>(std::floor(t * 40)), 0, seed) - 0.5;
+    double speck =
+        Hash01(static_cast<int64_t>(std::floor(s * 40)), static_cast<int64_t>(std::floor(t * 40)), 0, seed) - 0.5;
     return base * (1 + amount * 2 * n + amount * 0.6 * speck);
 }
 

@@ -85,17 +85,15 @@ void AddCylinder(Mesh& mesh, Vec3 base, Vec3 axis, double height, double r0, dou
         if (Length(Cross(c.position - a.position, d.position - a.position)) > 1e-12) mesh.AddTriangle(a, c, d);
         if (caps) {
             auto capUv = [&](Vec3 dd) { return cap.UvFraction(0.5 + 0.5 * Dot(dd, u), 0.5 + 0.5 * Dot(dd, v)); };
-            if (r1 > 1e-9)
-                AddFace(mesh, {top, top + d0 * r1, top + d1 * r1}, {capUv({}), capUv(d0), capUv(d1)}, axis);
+            if (r1 > 1e-9) AddFace(mesh, {top, top + d0 * r1, top + d1 * r1}, {capUv({}), capUv(d0), capUv(d1)}, axis);
             if (r0 > 1e-9)
-                AddFace(mesh, {base, base + d0 * r0, base + d1 * r0}, {capUv({}), capUv(d0), capUv(d1)},
-                        axis * -1.0);
+                AddFace(mesh, {base, base + d0 * r0, base + d1 * r0}, {capUv({}), capUv(d0), capUv(d1)}, axis * -1.0);
         }
     }
 }
 
-void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int segments, int rings, const Region& region,
-                  double bumps, unsigned seed) {
+void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int segments, int rings, const Region& region, double bumps,
+                  unsigned seed) {
     auto point = [&](int i, int j, Vec3& normal) {
         double theta = 2 * kPi * (i % segments) / segments, phi = kPi * j / rings;
         Vec3 d{std::sin(phi) * std::cos(theta), std::cos(phi), std::sin(phi) * std::sin(theta)};
@@ -125,8 +123,8 @@ void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int segments, int rings, 
         }
 }
 
-void AddGableRoof(Mesh& mesh, double x0, double x1, double z0, double z1, double y0, double rise,
-                  bool ridgeAlongX, const Region& slope, const Region& gable) {
+void AddGableRoof(Mesh& mesh, double x0, double x1, double z0, double z1, double y0, double rise, bool ridgeAlongX,
+                  const Region& slope, const Region& gable) {
     double y1 = y0 + rise;
     if (ridgeAlongX) {
         double zm = (z0 + z1) / 2, run = std::hypot(zm - z0, rise);

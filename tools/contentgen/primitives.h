@@ -37,14 +37,14 @@ void AddCylinder(Mesh& mesh, Vec3 base, Vec3 axis, double height, double r0, dou
 
 // An ellipsoid; `bumps` displaces the surface by up to that fraction with
 // smooth noise (tree crowns), the normals stay those of the ellipsoid.
-void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int segments, int rings, const Region& region,
-                  double bumps = 0, unsigned seed = 0);
+void AddEllipsoid(Mesh& mesh, Vec3 centre, Vec3 radii, int segments, int rings, const Region& region, double bumps = 0,
+                  unsigned seed = 0);
 
 // A gable roof over x0..x1 by z0..z1 from height y0 up by `rise`; the ridge
 // runs along x when ridgeAlongX, else along z. Slopes show `slope`
 // (s along the ridge, t down the slope), the gable ends `gable` as walls do.
-void AddGableRoof(Mesh& mesh, double x0, double x1, double z0, double z1, double y0, double rise,
-                  bool ridgeAlongX, const Region& slope, const Region& gable);
+void AddGableRoof(Mesh& mesh, double x0, double x1, double z0, double z1, double y0, double rise, bool ridgeAlongX,
+                  const Region& slope, const Region& gable);
 
 }  // namespace contentgen
 

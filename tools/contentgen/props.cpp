@@ -52,14 +52,14 @@ void AddBusStop(Art& art) {
     Palette p = MakePalette(256, {MetalOf({0.25, 0.30, 0.32}, 601), GlassOf(602), Wood(603),
                                   Poster({0.1, 0.3, 0.7}, {0.8, 0.2, 0.3}, 604), ConcreteOf({0.7, 0.7, 0.68}, 605)});
     Mesh m;
-    AddBox(m, {-1.9, 2.45, -0.85}, {1.9, 2.6, 0.85}, BoxUv::Fit(p[0]));                           // roof
-    AddBox(m, {-1.8, 0.1, -0.72}, {1.8, 2.45, -0.66}, BoxUv::Fit(p[1]));                          // back glass
-    AddBox(m, {1.74, 0.1, -0.66}, {1.8, 2.45, 0.5}, BoxUv{p[3], p[3], p[0], p[0]}.Fitted());              // side poster
-    AddBox(m, {-1.8, 0.1, -0.66}, {-1.74, 2.45, 0.5}, BoxUv::Fit(p[1]));                          // side glass
+    AddBox(m, {-1.9, 2.45, -0.85}, {1.9, 2.6, 0.85}, BoxUv::Fit(p[0]));                       // roof
+    AddBox(m, {-1.8, 0.1, -0.72}, {1.8, 2.45, -0.66}, BoxUv::Fit(p[1]));                      // back glass
+    AddBox(m, {1.74, 0.1, -0.66}, {1.8, 2.45, 0.5}, BoxUv{p[3], p[3], p[0], p[0]}.Fitted());  // side poster
+    AddBox(m, {-1.8, 0.1, -0.66}, {-1.74, 2.45, 0.5}, BoxUv::Fit(p[1]));                      // side glass
     for (double x : {-1.8, 1.74})
         for (double z : {-0.72, 0.44}) AddBox(m, {x, 0, z}, {x + 0.06, 2.45, z + 0.06}, BoxUv::Fit(p[0]));
-    AddBox(m, {-1.3, 0.45, -0.6}, {1.3, 0.52, -0.2}, BoxUv::Fit(p[2]));                           // bench seat
-    AddBox(m, {-1.9, 0, -0.85}, {1.9, 0.1, 0.85}, BoxUv::Fit(p[4]));                              // kerb slab
+    AddBox(m, {-1.3, 0.45, -0.6}, {1.3, 0.52, -0.2}, BoxUv::Fit(p[2]));  // bench seat
+    AddBox(m, {-1.9, 0, -0.85}, {1.9, 0.1, 0.85}, BoxUv::Fit(p[4]));     // kerb slab
     Put(art, "bus_stop", std::move(m), std::move(p));
 }
 
@@ -80,16 +80,19 @@ void AddKiosk(Art& art) {
 }
 
 void AddFountain(Art& art) {
-    Palette p = MakePalette(256, {
-        [](double s, double t) {  // basin seen from above: stone rim, then water
-            double d = std::hypot(s - 0.5, t - 0.5) * 2;
-            if (d > 0.9) return Concrete(s * 6, t * 6, 621, {0.78, 0.76, 0.70});
-            double ripple = 0.5 + 0.5 * std::sin(d * 40 + Fractal2(s * 8, t * 8, 622, 2) * 6);
-            return Mix(Rgb{0.25, 0.45, 0.60}, Rgb{0.55, 0.75, 0.85}, ripple * 0.5);
-        },
-        ConcreteOf({0.78, 0.76, 0.70}, 623),
-        [](double s, double t) { return Mix(Rgb{0.75, 0.88, 0.95}, Rgb{0.95, 0.98, 1.0}, Fractal2(s * 4, t * 12, 624, 3)); },
-    });
+    Palette p = MakePalette(
+        256, {
+                 [](double s, double t) {  // basin seen from above: stone rim, then water
+                     double d = std::hypot(s - 0.5, t - 0.5) * 2;
+                     if (d > 0.9) return Concrete(s * 6, t * 6, 621, {0.78, 0.76, 0.70});
+                     double ripple = 0.5 + 0.5 * std::sin(d * 40 + Fractal2(s * 8, t * 8, 622, 2) * 6);
+                     return Mix(Rgb{0.25, 0.45, 0.60}, Rgb{0.55, 0.75, 0.85}, ripple * 0.5);
+                 },
+                 ConcreteOf({0.78, 0.76, 0.70}, 623),
+                 [](double s, double t) {
+                     return Mix(Rgb{0.75, 0.88, 0.95}, Rgb{0.95, 0.98, 1.0}, Fractal2(s * 4, t * 12, 624, 3));
+                 },
+             });
     Mesh m;
     AddCylinder(m, {0, 0, 0}, kUp, 0.55, 3.2, 3.2, 32, p[1], p[0]);
     AddCylinder(m, {0, 0.55, 0}, kUp, 1.3, 0.35, 0.28, 16, p[1], p[1]);
@@ -99,8 +102,8 @@ void AddFountain(Art& art) {
 }
 
 void AddStatue(Art& art) {
-    Palette p = MakePalette(256, {ConcreteOf({0.80, 0.78, 0.72}, 631), MetalOf({0.42, 0.32, 0.18}, 632),
-                                  MetalOf({0.30, 0.38, 0.30}, 633)});
+    Palette p = MakePalette(
+        256, {ConcreteOf({0.80, 0.78, 0.72}, 631), MetalOf({0.42, 0.32, 0.18}, 632), MetalOf({0.30, 0.38, 0.30}, 633)});
     Mesh m;
     AddBox(m, {-1.0, 0, -1.0}, {1.0, 0.4, 1.0}, BoxUv::Fit(p[0]));
     AddBox(m, {-0.7, 0.4, -0.7}, {0.7, 2.2, 0.7}, BoxUv::Fit(p[0]));
@@ -132,11 +135,12 @@ void AddSmallProps(Art& art) {
         Put(art, "trash_bin", std::move(m), std::move(p));
     }
     {
-        Palette p = MakePalette(128, {MetalOf({0.10, 0.25, 0.60}, 661), MetalOf({0.15, 0.15, 0.15}, 662),
-                                      [](double s, double t) {
-                                          return std::fabs(t - 0.3) < 0.06 && std::fabs(s - 0.5) < 0.3 ? Hex(20, 20, 25)
-                                                                                                   : Metal({0.10, 0.25, 0.60}, s, t, 663);
-                                      }});
+        Palette p = MakePalette(
+            128, {MetalOf({0.10, 0.25, 0.60}, 661), MetalOf({0.15, 0.15, 0.15}, 662), [](double s, double t) {
+                      return std::fabs(t - 0.3) < 0.06 && std::fabs(s - 0.5) < 0.3
+                                 ? Hex(20, 20, 25)
+                                 : Metal({0.10, 0.25, 0.60}, s, t, 663);
+                  }});
         Mesh m;
         AddBox(m, {-0.05, 0, -0.05}, {0.05, 0.8, 0.05}, BoxUv::Fit(p[1]));
         AddBox(m, {-0.25, 0.8, -0.22}, {0.25, 1.3, 0.22}, BoxUv{p[0], p[2], p[0], p[0]}.Fitted());
@@ -165,8 +169,9 @@ void AddSmallProps(Art& art) {
     }
     {
         Palette p = MakePalette(64, {MetalOf({0.25, 0.27, 0.30}, 691), [](double s, double t) {
-                                         return std::fabs(s - 0.5) < 0.3 && t < 0.45 ? Hex(150, 200, 170)
-                                                                                     : Metal({0.55, 0.55, 0.55}, s, t, 692);
+                                         return std::fabs(s - 0.5) < 0.3 && t < 0.45
+                                                    ? Hex(150, 200, 170)
+                                                    : Metal({0.55, 0.55, 0.55}, s, t, 692);
                                      }});
         Mesh m;
         AddCylinder(m, {0, 0, 0}, kUp, 1.0, 0.05, 0.05, 10, p[0], p[0]);
@@ -177,29 +182,28 @@ void AddSmallProps(Art& art) {
 
 void AddHighObjects(Art& art) {
     {
-        Palette p = MakePalette(256, {
-            [](double s, double t) {  // lattice in red and white bands
-                bool red = std::fmod(t * 8, 2.0) < 1.0;
-                Rgb c = red ? Rgb{0.75, 0.15, 0.12} : Rgb{0.92, 0.92, 0.90};
-                double u = std::fmod(s * 24, 1.0), v = std::fmod(t * 48, 1.0);
-                bool strut = std::fabs(u - v) < 0.12 || std::fabs(u + v - 1) < 0.12 || u < 0.1 || v < 0.08;
-                return strut ? c : c * 0.45;
-            },
-            MetalOf({0.45, 0.47, 0.50}, 702), ConcreteOf({0.7, 0.7, 0.68}, 703)});
+        Palette p = MakePalette(256, {[](double s, double t) {  // lattice in red and white bands
+                                          bool red = std::fmod(t * 8, 2.0) < 1.0;
+                                          Rgb c = red ? Rgb{0.75, 0.15, 0.12} : Rgb{0.92, 0.92, 0.90};
+                                          double u = std::fmod(s * 24, 1.0), v = std::fmod(t * 48, 1.0);
+                                          bool strut = std::fabs(u - v) < 0.12 || std::fabs(u + v - 1) < 0.12 ||
+                                                       u < 0.1 || v < 0.08;
+                                          return strut ? c : c * 0.45;
+                                      },
+                                      MetalOf({0.45, 0.47, 0.50}, 702), ConcreteOf({0.7, 0.7, 0.68}, 703)});
         Mesh m;
         AddBox(m, {-3.2, 0, -3.2}, {3.2, 0.6, 3.2}, BoxUv::Fit(p[2]));
         AddCylinder(m, {0, 0.6, 0}, kUp, 34, 3.0, 0.7, 4, p[0], p[1]);
         AddBox(m, {-1.8, 14, -1.8}, {1.8, 14.4, 1.8}, BoxUv::Fit(p[1]));
         AddBox(m, {-1.2, 26, -1.2}, {1.2, 26.4, 1.2}, BoxUv::Fit(p[1]));
         AddCylinder(m, {0, 34.6, 0}, kUp, 9.4, 0.25, 0.08, 8, p[1], p[1]);
-        for (double y : {28.0, 31.0})
-            AddCylinder(m, {0.7, y, 0}, {1, 0, 0}, 0.2, 0.6, 0.6, 16, p[1], p[1]);  // dishes
+        for (double y : {28.0, 31.0}) AddCylinder(m, {0.7, y, 0}, {1, 0, 0}, 0.2, 0.6, 0.6, 16, p[1], p[1]);  // dishes
         art.AddMesh("radio_tower", std::move(m));
         art.AddTexture("radio_tower", std::move(p.image));
     }
     {
-        Palette p = MakePalette(128, {
-            MetalOf({0.50, 0.52, 0.55}, 711), MetalOf({0.85, 0.86, 0.88}, 712), ConcreteOf({0.6, 0.6, 0.6}, 713)});
+        Palette p = MakePalette(128, {MetalOf({0.50, 0.52, 0.55}, 711), MetalOf({0.85, 0.86, 0.88}, 712),
+                                      ConcreteOf({0.6, 0.6, 0.6}, 713)});
         Mesh m;
         AddBox(m, {-0.5, 0, -0.5}, {0.5, 0.3, 0.5}, BoxUv::Fit(p[2]));
         AddCylinder(m, {0, 0.3, 0}, kUp, 7.0, 0.09, 0.05, 10, p[0], p[0]);

@@ -14,9 +14,9 @@
 namespace contentgen {
 namespace {
 
-constexpr double kLaneEdge = 3.0;      // asphalt reaches this far from the centre line
-constexpr double kAsphaltTop = 0.02;   // the road surface
-constexpr double kSidewalkTop = 0.1;   // kerb height above the slab's centre
+constexpr double kLaneEdge = 3.0;     // asphalt reaches this far from the centre line
+constexpr double kAsphaltTop = 0.02;  // the road surface
+constexpr double kSidewalkTop = 0.1;  // kerb height above the slab's centre
 constexpr double kBottom = -0.1;
 
 struct RoadLayout {
@@ -115,14 +115,22 @@ Mesh RoadMesh(const RoadLayout& l, const Region& r) {
                 AddFace(m, {{x0, ylo, z}, {x1, ylo, z}, {x1, yhi, z}, {x0, yhi, z}},
                         {uv(x0, sz), uv(x1, sz), uv(x1, sz), uv(x0, sz)}, {0, 0, sign});
             };
-            if (i == 2) wallX(x1, kBottom, y, 1, x1 - in);
-            else if (CellTop(l, i + 1, j) < y) wallX(x1, CellTop(l, i + 1, j), y, 1, x1 - in);
-            if (i == 0) wallX(x0, kBottom, y, -1, x0 + in);
-            else if (CellTop(l, i - 1, j) < y) wallX(x0, CellTop(l, i - 1, j), y, -1, x0 + in);
-            if (j == 2) wallZ(z1, kBottom, y, 1, z1 - in);
-            else if (CellTop(l, i, j + 1) < y) wallZ(z1, CellTop(l, i, j + 1), y, 1, z1 - in);
-            if (j == 0) wallZ(z0, kBottom, y, -1, z0 + in);
-            else if (CellTop(l, i, j - 1) < y) wallZ(z0, CellTop(l, i, j - 1), y, -1, z0 + in);
+            if (i == 2)
+                wallX(x1, kBottom, y, 1, x1 - in);
+            else if (CellTop(l, i + 1, j) < y)
+                wallX(x1, CellTop(l, i + 1, j), y, 1, x1 - in);
+            if (i == 0)
+                wallX(x0, kBottom, y, -1, x0 + in);
+            else if (CellTop(l, i - 1, j) < y)
+                wallX(x0, CellTop(l, i - 1, j), y, -1, x0 + in);
+            if (j == 2)
+                wallZ(z1, kBottom, y, 1, z1 - in);
+            else if (CellTop(l, i, j + 1) < y)
+                wallZ(z1, CellTop(l, i, j + 1), y, 1, z1 - in);
+            if (j == 0)
+                wallZ(z0, kBottom, y, -1, z0 + in);
+            else if (CellTop(l, i, j - 1) < y)
+                wallZ(z0, CellTop(l, i, j - 1), y, -1, z0 + in);
         }
     double h = kHalfCell;
     AddFace(m, {{-h, kBottom, -h}, {h, kBottom, -h}, {h, kBottom, h}, {-h, kBottom, h}},

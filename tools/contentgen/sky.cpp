@@ -49,12 +49,18 @@ Rgb SkyColour(Vec3 d) {
 // OpenGL's table: for each face, the direction of the texel at (sc, tc).
 Vec3 FaceDirection(int face, double sc, double tc) {
     switch (face) {
-        case 0: return {1, -tc, -sc};   // +x: sc = -z, tc = -y
-        case 1: return {-1, -tc, sc};   // -x: sc = +z, tc = -y
-        case 2: return {sc, 1, tc};     // +y: sc = +x, tc = +z
-        case 3: return {sc, -1, -tc};   // -y: sc = +x, tc = -z
-        case 4: return {sc, -tc, 1};    // +z: sc = +x, tc = -y
-        default: return {-sc, -tc, -1}; // -z: sc = -x, tc = -y
+        case 0:
+            return {1, -tc, -sc};  // +x: sc = -z, tc = -y
+        case 1:
+            return {-1, -tc, sc};  // -x: sc = +z, tc = -y
+        case 2:
+            return {sc, 1, tc};  // +y: sc = +x, tc = +z
+        case 3:
+            return {sc, -1, -tc};  // -y: sc = +x, tc = -z
+        case 4:
+            return {sc, -tc, 1};  // +z: sc = +x, tc = -y
+        default:
+            return {-sc, -tc, -1};  // -z: sc = -x, tc = -y
     }
 }
 

@@ -57,7 +57,8 @@ Rgb PlazaColour(double x, double z) {
     double n = CellNoise(x, z, 931, 128, 2);
     double r = std::hypot(x, z);
     double size = kCell / 10;
-    int64_t i = static_cast<int64_t>(std::floor((x + kHalfCell) / size)), j = static_cast<int64_t>(std::floor((z + kHalfCell) / size));
+    int64_t i = static_cast<int64_t>(std::floor((x + kHalfCell) / size)),
+            j = static_cast<int64_t>(std::floor((z + kHalfCell) / size));
     Rgb c = Rgb{0.78, 0.74, 0.68} * (0.92 + 0.1 * Hash01(i % 10, j % 10, 0, 932)) * (0.93 + 0.14 * n);
     if (std::fabs(r - 3.6) < 0.35) c = Rgb{0.52, 0.48, 0.46} * (0.9 + 0.2 * n);
     if (r > 3.6 + 0.35 && std::min(NearGrid(x + kHalfCell, size), NearGrid(z + kHalfCell, size)) < 0.025) c = c * 0.8;
@@ -77,18 +78,18 @@ Mesh SurfaceSlab(int w, int h) {
     double hx = w * kHalfCell, hz = h * kHalfCell, y = kSlabHalf;
     // Texture coordinates count cells, so the texture repeats once per cell.
     auto uv = [&](double x, double z) { return Vec2{(x + hx) / kCell, (z + hz) / kCell}; };
-    AddFace(m, {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}}, {uv(-hx, -hz), uv(hx, -hz), uv(hx, hz), uv(-hx, hz)},
-            {0, 1, 0});
-    AddFace(m, {{-hx, -y, -hz}, {hx, -y, -hz}, {hx, -y, hz}, {-hx, -y, hz}}, {uv(-hx, -hz), uv(hx, -hz), uv(hx, hz), uv(-hx, hz)},
-            {0, -1, 0});
+    AddFace(m, {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}},
+            {uv(-hx, -hz), uv(hx, -hz), uv(hx, hz), uv(-hx, hz)}, {0, 1, 0});
+    AddFace(m, {{-hx, -y, -hz}, {hx, -y, -hz}, {hx, -y, hz}, {-hx, -y, hz}},
+            {uv(-hx, -hz), uv(hx, -hz), uv(hx, hz), uv(-hx, hz)}, {0, -1, 0});
     // The edges take the outermost texel row of the picture.
     const double e = 0.01;
-    AddFace(m, {{-hx, -y, hz}, {hx, -y, hz}, {hx, y, hz}, {-hx, y, hz}}, {uv(-hx, hz - e), uv(hx, hz - e), uv(hx, hz - e), uv(-hx, hz - e)},
-            {0, 0, 1});
+    AddFace(m, {{-hx, -y, hz}, {hx, -y, hz}, {hx, y, hz}, {-hx, y, hz}},
+            {uv(-hx, hz - e), uv(hx, hz - e), uv(hx, hz - e), uv(-hx, hz - e)}, {0, 0, 1});
     AddFace(m, {{-hx, -y, -hz}, {hx, -y, -hz}, {hx, y, -hz}, {-hx, y, -hz}},
             {uv(-hx, -hz + e), uv(hx, -hz + e), uv(hx, -hz + e), uv(-hx, -hz + e)}, {0, 0, -1});
-    AddFace(m, {{hx, -y, -hz}, {hx, -y, hz}, {hx, y, hz}, {hx, y, -hz}}, {uv(hx - e, -hz), uv(hx - e, hz), uv(hx - e, hz), uv(hx - e, -hz)},
-            {1, 0, 0});
+    AddFace(m, {{hx, -y, -hz}, {hx, -y, hz}, {hx, y, hz}, {hx, y, -hz}},
+            {uv(hx - e, -hz), uv(hx - e, hz), uv(hx - e, hz), uv(hx - e, -hz)}, {1, 0, 0});
     AddFace(m, {{-hx, -y, -hz}, {-hx, -y, hz}, {-hx, y, hz}, {-hx, y, -hz}},
             {uv(-hx + e, -hz), uv(-hx + e, hz), uv(-hx + e, hz), uv(-hx + e, -hz)}, {-1, 0, 0});
     return m;
@@ -104,9 +105,9 @@ void AddSurfaces(Art& art) {
     const struct {
         const char* kind;
         int w, h;
-    } sizes[] = {{"grass", 1, 1}, {"grass", 2, 1}, {"grass", 2, 2}, {"grass", 3, 2},
-                 {"pave", 1, 1},  {"pave", 2, 1},  {"pave", 2, 2},  {"pave", 3, 2}, {"pave", 4, 3},
-                 {"parking", 2, 1}, {"parking", 3, 2}, {"plaza", 1, 1}, {"plaza", 2, 2}};
+    } sizes[] = {{"grass", 1, 1},   {"grass", 2, 1}, {"grass", 2, 2}, {"grass", 3, 2}, {"pave", 1, 1},
+                 {"pave", 2, 1},    {"pave", 2, 2},  {"pave", 3, 2},  {"pave", 4, 3},  {"parking", 2, 1},
+                 {"parking", 3, 2}, {"plaza", 1, 1}, {"plaza", 2, 2}};
     for (auto& s : sizes)
         art.AddMesh(std::string(s.kind) + "_" + std::to_string(s.w) + "x" + std::to_string(s.h), SurfaceSlab(s.w, s.h));
 }

@@ -36,7 +36,7 @@ Kit MakeKit(Rgb colour, uint32_t seed, double length, double height, bool busWin
             if (NearGrid(s, 1.6) < 0.07) return Hex(30, 30, 32);
             return Glass((y - 1.25) / 1.3, static_cast<uint32_t>(std::floor(s / 1.6) + 50));
         }
-        if (std::fabs(y - 0.75) < 0.02) return c * 0.6;  // the belt line
+        if (std::fabs(y - 0.75) < 0.02) return c * 0.6;                                              // the belt line
         if (!busWindows && NearGrid(s, length / 4) < 0.015 && y > 0.35 && y < 1.0) return c * 0.55;  // door seams
         return c * (0.9 + 0.1 * std::min(1.0, y));
     });
@@ -56,7 +56,8 @@ Kit MakeKit(Rgb colour, uint32_t seed, double length, double height, bool busWin
 void AddWheels(Mesh& m, const Kit& k, double halfTrack, double radius, double width, std::vector<double> axles) {
     for (double z : axles)
         for (double sign : {1.0, -1.0})
-            AddCylinder(m, {sign * (halfTrack - width), radius, z}, {sign, 0, 0}, width, radius, radius, 16, k.tyre, k.hub);
+            AddCylinder(m, {sign * (halfTrack - width), radius, z}, {sign, 0, 0}, width, radius, radius, 16, k.tyre,
+                        k.hub);
 }
 
 void AddLamps(Mesh& m, const Kit& k, double halfWidth, double length, double y) {
@@ -74,8 +75,9 @@ void AddCar(Art& art, const std::string& id, Rgb colour, uint32_t seed, double l
     Mesh m;
     AddPrismX(m, {{-l, 0.3}, {l, 0.3}, {l, 0.72}, {l - 0.3, 0.92}, {-l + 0.2, 0.95}, {-l, 0.8}}, -hw, hw, k.side,
               k.paint);
-    std::vector<Vec2> cabin = hatch ? std::vector<Vec2>{{-l + 0.25, 0.95}, {l * 0.35, 0.92}, {l * 0.0, 1.45}, {-l + 0.35, 1.45}}
-                                    : std::vector<Vec2>{{-l * 0.62, 0.95}, {l * 0.32, 0.92}, {l * 0.02, 1.42}, {-l * 0.42, 1.42}};
+    std::vector<Vec2> cabin =
+        hatch ? std::vector<Vec2>{{-l + 0.25, 0.95}, {l * 0.35, 0.92}, {l * 0.0, 1.45}, {-l + 0.35, 1.45}}
+              : std::vector<Vec2>{{-l * 0.62, 0.95}, {l * 0.32, 0.92}, {l * 0.02, 1.42}, {-l * 0.42, 1.42}};
     AddPrismX(m, cabin, -hw + 0.08, hw - 0.08, k.glass, k.glass);
     double roofBack = cabin[3].x, roofFront = cabin[2].x;
     AddBox(m, {-hw + 0.1, 1.42, roofBack + 0.05}, {hw - 0.1, 1.48, roofFront - 0.05}, BoxUv::All(k.paint));

@@ -17,7 +17,8 @@ std::string CheckReply(uint8_t requestType, std::span<const uint8_t> reply, std:
     auto message = wire::ParseMessage(reply);
     if (!message) return "reply shorter than a header";
     const MessageHeader& h = message->header;
-    if (h.type != requestType) return "reply of type " + std::to_string(h.type) + " to a request of type " + std::to_string(requestType);
+    if (h.type != requestType)
+        return "reply of type " + std::to_string(h.type) + " to a request of type " + std::to_string(requestType);
     if (h.MessageSize() != reply.size()) return "length field does not match the reply";
     std::span<const uint8_t> payload = message->payload;
     switch (static_cast<MessageType>(requestType)) {
@@ -31,7 +32,8 @@ std::string CheckReply(uint8_t requestType, std::span<const uint8_t> reply, std:
         case MessageType::Nodes: {
             wire::ByteReader r(payload);
             uint64_t count = r.U32();
-            if (payload.size() != wire::kCountSize + count * wire::NodeRecord::kSize) return "node count does not match";
+            if (payload.size() != wire::kCountSize + count * wire::NodeRecord::kSize)
+                return "node count does not match";
             return "";
         }
         case MessageType::WholeScene:
@@ -39,9 +41,11 @@ std::string CheckReply(uint8_t requestType, std::span<const uint8_t> reply, std:
         case MessageType::NodeObjects: {
             wire::ByteReader r(payload);
             uint64_t count = r.U32();
-            if (payload.size() != wire::kCountSize + count * wire::ObjectRecord::kSize) return "object count does not match";
+            if (payload.size() != wire::kCountSize + count * wire::ObjectRecord::kSize)
+                return "object count does not match";
             for (uint64_t i = 0; i < count; ++i) {
-                auto record = payload.subspan(wire::kCountSize + i * wire::ObjectRecord::kSize).first<wire::ObjectRecord::kSize>();
+                auto record = payload.subspan(wire::kCountSize + i * wire::ObjectRecord::kSize)
+                                  .first<wire::ObjectRecord::kSize>();
                 if (!wire::ChecksumMatches(record)) return "record " + std::to_string(i) + " fails its checksum";
                 if (requestType == static_cast<uint8_t>(MessageType::NodeObjects)) {
                     wire::ByteReader nr(record.subspan(wire::ObjectRecord::kNodeIdOffset, 4));

@@ -65,11 +65,16 @@ bool ParseMix(const std::string& text, Options& o) {
         size_t eq = item.find('=');
         std::string name = item.substr(0, eq);
         double w = eq == std::string::npos ? 1 : std::atof(item.c_str() + eq + 1);
-        if (name == "area") o.area = w;
-        else if (name == "nodes") o.nodes = w;
-        else if (name == "whole") o.whole = w;
-        else if (name == "greeting") o.greeting = w;
-        else return false;
+        if (name == "area")
+            o.area = w;
+        else if (name == "nodes")
+            o.nodes = w;
+        else if (name == "whole")
+            o.whole = w;
+        else if (name == "greeting")
+            o.greeting = w;
+        else
+            return false;
         if (comma == std::string::npos) break;
         at = comma + 1;
     }
@@ -83,18 +88,30 @@ bool ParseArgs(int argc, char** argv, Options& o) {
         const char* v = nullptr;
         if (a == "--help" || a == "-h") return false;
         if (!(v = next())) return false;
-        if (a == "--host") o.host = v;
-        else if (a == "--port") o.port = static_cast<uint16_t>(std::atoi(v));
-        else if (a == "--connections") o.connections = std::max(1, std::atoi(v));
-        else if (a == "--threads") o.threads = std::max(1, std::atoi(v));
-        else if (a == "--seconds") o.seconds = std::atof(v);
-        else if (a == "--count") o.count = std::atol(v);
-        else if (a == "--mix") { if (!ParseMix(v, o)) return false; }
-        else if (a == "--radius") o.radius = static_cast<float>(std::atof(v));
-        else if (a == "--spread") o.spread = static_cast<float>(std::atof(v));
-        else if (a == "--batch") o.batch = std::max(1, std::atoi(v));
-        else if (a == "--ping") o.pingMs = std::atof(v);
-        else return false;
+        if (a == "--host")
+            o.host = v;
+        else if (a == "--port")
+            o.port = static_cast<uint16_t>(std::atoi(v));
+        else if (a == "--connections")
+            o.connections = std::max(1, std::atoi(v));
+        else if (a == "--threads")
+            o.threads = std::max(1, std::atoi(v));
+        else if (a == "--seconds")
+            o.seconds = std::atof(v);
+        else if (a == "--count")
+            o.count = std::atol(v);
+        else if (a == "--mix") {
+            if (!ParseMix(v, o)) return false;
+        } else if (a == "--radius")
+            o.radius = static_cast<float>(std::atof(v));
+        else if (a == "--spread")
+            o.spread = static_cast<float>(std::atof(v));
+        else if (a == "--batch")
+            o.batch = std::max(1, std::atoi(v));
+        else if (a == "--ping")
+            o.pingMs = std::atof(v);
+        else
+            return false;
     }
     return true;
 }
@@ -132,7 +149,8 @@ struct Conn {
 
 class Worker {
 public:
-    Worker(const Options& o, int connections, unsigned seed) : o_(o), conns_(static_cast<size_t>(connections)), rng_(seed) {}
+    Worker(const Options& o, int connections, unsigned seed)
+        : o_(o), conns_(static_cast<size_t>(connections)), rng_(seed) {}
 
     Tally Run(Clock::time_point deadline) {
         ep_ = epoll_create1(EPOLL_CLOEXEC);
@@ -158,7 +176,8 @@ public:
         }
         epoll_event events[256];
         while (live_ > 0) {
-            int left = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+            int left = static_cast<int>(
+                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
             if (left <= 0) break;
             int n = epoll_wait(ep_, events, 256, std::min(left, 1000));
             for (int k = 0; k < n; ++k) Event(conns_[events[k].data.u64], events[k].events, deadline);
@@ -275,7 +294,7 @@ private:
 
 double Percentile(const std::vector<uint32_t>& sorted, double p) {
     if (sorted.empty()) return 0;
-    size_t k = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size()))) ;
+    size_t k = static_cast<size_t>(std::ceil(p / 100.0 * static_cast<double>(sorted.size())));
     k = std::clamp<size_t>(k, 1, sorted.size());
     return sorted[k - 1] / 1000.0;
 }
@@ -297,14 +316,17 @@ int main(int argc, char** argv) {
     std::vector<std::thread> pool;
     for (int t = 0; t < threads; ++t) {
         int share = o.connections / threads + (t < o.connections % threads ? 1 : 0);
-        pool.emplace_back([&, t, share] { tallies[static_cast<size_t>(t)] = Worker(o, share, 1234u + static_cast<unsigned>(t)).Run(deadline); });
+        pool.emplace_back([&, t, share] {
+            tallies[static_cast<size_t>(t)] = Worker(o, share, 1234u + static_cast<unsigned>(t)).Run(deadline);
+        });
     }
     for (auto& th : pool) th.join();
     double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
     Tally all;
     for (Tally& t : tallies) all.Merge(std::move(t));
     std::sort(all.latencyUs.begin(), all.latencyUs.end());
-    double p50 = Percentile(all.latencyUs, 50), p99 = Percentile(all.latencyUs, 99), p999 = Percentile(all.latencyUs, 99.9);
+    double p50 = Percentile(all.latencyUs, 50), p99 = Percentile(all.latencyUs, 99),
+           p999 = Percentile(all.latencyUs, 99.9);
     std::printf("connections %d, threads %d, %.2f s, mix area=%g nodes=%g whole=%g greeting=%g\n", o.connections,
                 threads, elapsed, o.area, o.nodes, o.whole, o.greeting);
     std::printf("replies %llu (%.0f/s), bytes %llu (%.2f MiB/s)\n", static_cast<unsigned long long>(all.replies),

@@ -1,18 +1,16 @@
 // The GL tests share one hidden-in-plain-sight window and its 3.3 core context.
-#include "platform/Platform.h"
+#include "platform/platform.h"
 
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     InitWindowSystem(argc, argv);
     OpenViewerWindow("viewer_gl_tests");
-    if (!InitGlew())
-        return 1;
+    if (!InitGlew()) return 1;
     InitImageLibrary();
     // Like the viewer, end without tearing the context down: the GL driver's
     // own allocations (unloaded with it) would otherwise read as leaks.

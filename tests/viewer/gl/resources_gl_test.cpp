@@ -1,7 +1,7 @@
-#include "GlTestSupport.h"
-#include "app/Screenshot.h"
-#include "resources/Mesh.h"
-#include "resources/Texture.h"
+#include "gl_test_support.h"
+#include "app/screenshot.h"
+#include "resources/mesh.h"
+#include "resources/texture.h"
 
 #include <IL/il.h>
 #include <gtest/gtest.h>
@@ -13,8 +13,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<unsigned char> TextureBytes(GLenum target, GLenum format, int& width, int& height)
-{
+std::vector<unsigned char> TextureBytes(GLenum target, GLenum format, int& width, int& height) {
     glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &width);
     glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &height);
     const int channels = format == GL_RGBA ? 4 : 3;
@@ -24,20 +23,18 @@ std::vector<unsigned char> TextureBytes(GLenum target, GLenum format, int& width
     return bytes;
 }
 
-std::vector<unsigned char> Grey2x2() { return {128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255}; }
+std::vector<unsigned char> Grey2x2() {
+    return {128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255, 128, 128, 128, 255};
+}
 
-TEST(Mesh, CubeUploadsThirtySixVerticesInTheAttributeLayout)
-{
+TEST(Mesh, CubeUploadsThirtySixVerticesInTheAttributeLayout) {
     ScopedRunFolder folder;
     std::string obj;
     for (int i = 0; i < 8; ++i)
         obj += std::string("v ") + (i & 1 ? "1" : "-1") + (i & 2 ? " 1" : " -1") + (i & 4 ? " 1\n" : " -1\n");
-    for (int i = 0; i < 14; ++i)
-        obj += "vt 0.5 0.5\n";
-    for (int i = 0; i < 6; ++i)
-        obj += "vn 0 0 1\n";
-    for (int f = 0; f < 12; ++f)
-        obj += "f 1/1/1 " + std::to_string(f % 7 + 2) + "/2/2 8/14/6\n";
+    for (int i = 0; i < 14; ++i) obj += "vt 0.5 0.5\n";
+    for (int i = 0; i < 6; ++i) obj += "vn 0 0 1\n";
+    for (int f = 0; f < 12; ++f) obj += "f 1/1/1 " + std::to_string(f % 7 + 2) + "/2/2 8/14/6\n";
     WriteText("MESHES/cube.obj", obj);
 
     CMesh mesh;
@@ -70,8 +67,7 @@ TEST(Mesh, CubeUploadsThirtySixVerticesInTheAttributeLayout)
     glBindBuffer(GL_ARRAY_BUFFER, 0);
 }
 
-TEST(Mesh, MissingAndEmptyFiles)
-{
+TEST(Mesh, MissingAndEmptyFiles) {
     ScopedRunFolder folder;
     CMesh missing;
     EXPECT_EQ(missing.LoadObj("MESHES/none.obj"), 1);
@@ -84,12 +80,10 @@ TEST(Mesh, MissingAndEmptyFiles)
     EXPECT_NE(empty.vao, 0u);
 }
 
-TEST(Texture, ThreeByThreeRgbUploadsRowForRow)
-{
+TEST(Texture, ThreeByThreeRgbUploadsRowForRow) {
     ScopedRunFolder folder;
     std::vector<unsigned char> pixels(27);
-    for (size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<unsigned char>(i * 9 + 1);
+    for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = static_cast<unsigned char>(i * 9 + 1);
     WritePng("small.png", 3, 3, PNG_COLOR_TYPE_RGB, 8, pixels);
     CTexture texture;
     texture.Load("small.png");
@@ -107,16 +101,15 @@ TEST(Texture, ThreeByThreeRgbUploadsRowForRow)
     EXPECT_EQ(levels, 1);  // mipmaps were built
 }
 
-TEST(Texture, UnreadableImagesBecomeTheGreyPlaceholder)
-{
+TEST(Texture, UnreadableImagesBecomeTheGreyPlaceholder) {
     ScopedRunFolder folder;
     WriteText("broken.png", "not a png at all");
     std::string deep;
-    while (deep.size() < 300)
-        deep += "folder_with_a_long_name_0123456789/";
+    while (deep.size() < 300) deep += "folder_with_a_long_name_0123456789/";
     fs::create_directories(deep);
     WritePng(deep + "a.png", 1, 1, PNG_COLOR_TYPE_RGB, 8, {255, 0, 0});
-    for (const std::string& path : {std::string("missing.png"), std::string("broken.png"), std::string(""), deep + "a.png"}) {
+    for (const std::string& path :
+         {std::string("missing.png"), std::string("broken.png"), std::string(""), deep + "a.png"}) {
         CTexture texture;
         texture.Load(path);
         int w = 0, h = 0;
@@ -132,8 +125,7 @@ struct ConversionCase {
     std::vector<unsigned char> rgba;  // of the one pixel
 };
 
-TEST(Texture, OtherPixelFormatsAreConvertedToRgba)
-{
+TEST(Texture, OtherPixelFormatsAreConvertedToRgba) {
     const ConversionCase cases[] = {
         {"grey", PNG_COLOR_TYPE_GRAY, 8, {200}, {}, {200, 200, 200, 255}},
         {"grey with alpha", PNG_COLOR_TYPE_GRAY_ALPHA, 8, {50, 100}, {}, {50, 50, 50, 100}},
@@ -148,13 +140,11 @@ TEST(Texture, OtherPixelFormatsAreConvertedToRgba)
         int w = 0, h = 0;
         const auto bytes = TextureBytes(GL_TEXTURE_2D, GL_RGBA, w, h);
         EXPECT_EQ(w, 1) << c.name;
-        for (size_t i = 0; i < 4; ++i)
-            EXPECT_NEAR(bytes.at(i), c.rgba[i], 1) << c.name << " channel " << i;
+        for (size_t i = 0; i < 4; ++i) EXPECT_NEAR(bytes.at(i), c.rgba[i], 1) << c.name << " channel " << i;
     }
 }
 
-TEST(Texture, BindSetsTheSamplingState)
-{
+TEST(Texture, BindSetsTheSamplingState) {
     ScopedRunFolder folder;
     CTexture texture;
     texture.Load("missing.png");
@@ -173,8 +163,7 @@ TEST(Texture, BindSetsTheSamplingState)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(CubeTexture, FacesGoToTheirTargetsInOrder)
-{
+TEST(CubeTexture, FacesGoToTheirTargetsInOrder) {
     ScopedRunFolder folder;
     const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
     const GLenum targets[] = {GL_TEXTURE_CUBE_MAP_POSITIVE_X, GL_TEXTURE_CUBE_MAP_NEGATIVE_X,
@@ -206,8 +195,7 @@ TEST(CubeTexture, FacesGoToTheirTargetsInOrder)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST(Screenshot, SavesTheBackBufferTopRowFirst)
-{
+TEST(Screenshot, SavesTheBackBufferTopRowFirst) {
     ScopedRunFolder folder;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, 800, 600);

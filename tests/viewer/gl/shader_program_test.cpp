@@ -1,6 +1,6 @@
-#include "GlTestSupport.h"
-#include "render/Renderer.h"
-#include "shader/ShaderProgram.h"
+#include "gl_test_support.h"
+#include "render/renderer.h"
+#include "shader/shader_program.h"
 
 #include <gtest/gtest.h>
 
@@ -13,41 +13,35 @@ namespace {
 
 const std::string kRule(80, '*');
 
-std::string ReadFile(const fs::path& path)
-{
+std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
 }
 
-void CopyShaders(const fs::path& to, const std::string& except = "")
-{
+void CopyShaders(const fs::path& to, const std::string& except = "") {
     fs::create_directories(to / "SHADERS");
     for (const auto& entry : fs::directory_iterator(VIEWER_SHADER_DIR))
-        if (entry.path().filename() != except)
-            fs::copy_file(entry.path(), to / "SHADERS" / entry.path().filename());
+        if (entry.path().filename() != except) fs::copy_file(entry.path(), to / "SHADERS" / entry.path().filename());
 }
 
 char Id4[32];
-const char* Padded(GLuint name)
-{
+const char* Padded(GLuint name) {
     std::snprintf(Id4, sizeof Id4, "%4.4i", static_cast<int>(name));
     return Id4;
 }
 
-std::string ExpectedShaderLog(const std::string& kind, const std::string& path, GLuint name)
-{
+std::string ExpectedShaderLog(const std::string& kind, const std::string& path, GLuint name) {
     const std::string text = ReadFile(path);
     std::string upper = kind == "vertex" ? "VERTEX" : "FRAGMENT";
-    return "\n" + kRule + "\nLOADING " + upper + " SHADER \"" + path + "\"\nfile size: " +
-           std::to_string(text.size()) + " bytes\n" + kind + " shader text:\n\n" + text + "\n\n" + kind +
-           " shader glCreateShader (" + Padded(name) + ")\t ... OK\n" + kind + " shader glShaderSource\t\t ... OK\n" +
-           kind + " shader glCompileShader\t\t ... OK\n" + kind + " shader status ... 1\n\n";
+    return "\n" + kRule + "\nLOADING " + upper + " SHADER \"" + path + "\"\nfile size: " + std::to_string(text.size()) +
+           " bytes\n" + kind + " shader text:\n\n" + text + "\n\n" + kind + " shader glCreateShader (" + Padded(name) +
+           ")\t ... OK\n" + kind + " shader glShaderSource\t\t ... OK\n" + kind +
+           " shader glCompileShader\t\t ... OK\n" + kind + " shader status ... 1\n\n";
 }
 
-TEST(ShaderProgram, AllNineProgramsBuildWithTheirLog)
-{
+TEST(ShaderProgram, AllNineProgramsBuildWithTheirLog) {
     ScopedRunFolder folder;
     CopyShaders(folder.Path());
     for (const char* name : CRenderer::kProgramNames) {
@@ -62,16 +56,15 @@ TEST(ShaderProgram, AllNineProgramsBuildWithTheirLog)
         EXPECT_EQ(results[0], 0) << name << log;
         EXPECT_EQ(results[1], 0) << name << log;
         EXPECT_EQ(results[2], 0) << name << log;
-        const std::string expected = ExpectedShaderLog("vertex", base + ".vsh", program.vertexShader) +
-                                     ExpectedShaderLog("fragment", base + ".fsh", program.fragmentShader) + "\n" +
-                                     kRule + "\nLINKING VERTEX AND FRAGMENT SHADERS TOGETHER\n\nprogram status ... 1\n" +
-                                     kRule + "\n";
+        const std::string expected =
+            ExpectedShaderLog("vertex", base + ".vsh", program.vertexShader) +
+            ExpectedShaderLog("fragment", base + ".fsh", program.fragmentShader) + "\n" + kRule +
+            "\nLINKING VERTEX AND FRAGMENT SHADERS TOGETHER\n\nprogram status ... 1\n" + kRule + "\n";
         EXPECT_EQ(log, expected) << name;
     }
 }
 
-TEST(ShaderProgram, MissingFragmentFileFailsThatProgramOnly)
-{
+TEST(ShaderProgram, MissingFragmentFileFailsThatProgramOnly) {
     ScopedRunFolder folder;
     CopyShaders(folder.Path(), "SkyBox.fsh");
     for (const char* name : CRenderer::kProgramNames) {
@@ -86,12 +79,16 @@ TEST(ShaderProgram, MissingFragmentFileFailsThatProgramOnly)
         if (std::string(name) == "SkyBox") {
             EXPECT_EQ(fragment, 1);
             EXPECT_EQ(program.fragmentShader, 0u);
-            EXPECT_NE(log.find("\n" + kRule + "\nLOADING FRAGMENT SHADER \"SHADERS/SkyBox.fsh\"\n"
-                               "file SHADERS/SkyBox.fsh can't be found\n\n" + kRule + "\nLINKING"),
+            EXPECT_NE(log.find("\n" + kRule +
+                               "\nLOADING FRAGMENT SHADER \"SHADERS/SkyBox.fsh\"\n"
+                               "file SHADERS/SkyBox.fsh can't be found\n\n" +
+                               kRule + "\nLINKING"),
                       std::string::npos)
                 << log;
             EXPECT_EQ(link, 1);
-            EXPECT_NE(log.find("\n\nprogram status ... 0\nprogram error:\nthe fragment shader was not loaded\n"), std::string::npos) << log;
+            EXPECT_NE(log.find("\n\nprogram status ... 0\nprogram error:\nthe fragment shader was not loaded\n"),
+                      std::string::npos)
+                << log;
         } else {
             EXPECT_EQ(link, 0) << name;
             EXPECT_EQ(log.substr(log.size() - 81), kRule + "\n") << name;
@@ -99,8 +96,7 @@ TEST(ShaderProgram, MissingFragmentFileFailsThatProgramOnly)
     }
 }
 
-TEST(ShaderProgram, CompileErrorPrintsTheLog)
-{
+TEST(ShaderProgram, CompileErrorPrintsTheLog) {
     ScopedRunFolder folder;
     WriteText("SHADERS/Bad.vsh", "#version 330 core\nvoid main() { gl_Position = undefinedThing; }\n");
     CShaderProgram program;
@@ -111,8 +107,7 @@ TEST(ShaderProgram, CompileErrorPrintsTheLog)
     EXPECT_NE(log.find("undefinedThing"), std::string::npos) << log;
 }
 
-TEST(ShaderProgram, OversizedFileIsRefused)
-{
+TEST(ShaderProgram, OversizedFileIsRefused) {
     ScopedRunFolder folder;
     WriteText("SHADERS/Huge.fsh", std::string((1 << 20) + 1, ' '));
     CShaderProgram program;
@@ -123,8 +118,7 @@ TEST(ShaderProgram, OversizedFileIsRefused)
     EXPECT_NE(log.find("file size: 1048577 bytes\nfile SHADERS/Huge.fsh is too large\n"), std::string::npos) << log;
 }
 
-TEST(ShaderProgram, MissingUniformIsAskedForOnceAndChangesNoState)
-{
+TEST(ShaderProgram, MissingUniformIsAskedForOnceAndChangesNoState) {
     ScopedRunFolder folder;
     CopyShaders(folder.Path());
     CShaderProgram program;

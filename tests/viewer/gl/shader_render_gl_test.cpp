@@ -1,13 +1,13 @@
 // The shader texts drawn for real: each program against the contract its
 // callers rely on, into a small off-screen target read back pixel by pixel.
-#include "GlTestSupport.h"
-#include "blocks/UniformBlocks.h"
-#include "camera/Camera.h"
-#include "obj/ObjParser.h"
-#include "resources/Mesh.h"
-#include "resources/Texture.h"
-#include "shader/ShaderProgram.h"
-#include "shader/UniformBuffers.h"
+#include "gl_test_support.h"
+#include "blocks/uniform_blocks.h"
+#include "camera/camera.h"
+#include "obj/obj_parser.h"
+#include "resources/mesh.h"
+#include "resources/texture.h"
+#include "shader/shader_program.h"
+#include "shader/uniform_buffers.h"
 
 #include <gtest/gtest.h>
 #include <png.h>
@@ -22,8 +22,7 @@ constexpr int kSize = 33;  // odd, so that there is a centre pixel
 
 class ShaderRender : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         glGenFramebuffers(1, &framebuffer_);
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glGenTextures(1, &colour_);
@@ -53,8 +52,7 @@ protected:
         glBindVertexArray(0);
     }
 
-    void TearDown() override
-    {
+    void TearDown() override {
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
         glDeleteFramebuffers(1, &framebuffer_);
         glDeleteTextures(1, &colour_);
@@ -65,8 +63,7 @@ protected:
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
     }
 
-    static CShaderProgram Build(const std::string& name)
-    {
+    static CShaderProgram Build(const std::string& name) {
         CShaderProgram program;
         int results[3];
         const std::string base = std::string(VIEWER_SHADER_DIR) + "/" + name;
@@ -79,24 +76,21 @@ protected:
         return program;
     }
 
-    void DrawQuad()
-    {
+    void DrawQuad() {
         glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
         glBindVertexArray(quadVao_);
         glDrawArrays(GL_TRIANGLES, 0, 6);
         glBindVertexArray(0);
     }
 
-    std::array<int, 4> Pixel(int x, int y)
-    {
+    std::array<int, 4> Pixel(int x, int y) {
         unsigned char rgba[4];
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
         return {rgba[0], rgba[1], rgba[2], rgba[3]};
     }
 
-    float Depth(int x, int y)
-    {
+    float Depth(int x, int y) {
         float depth = -1;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer_);
         glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
@@ -105,13 +99,11 @@ protected:
 
     // A 2-D texture of size x size RGBA texels, filled by texel(x, y) with row 0 at the bottom.
     template <class Fn>
-    static GLuint MakeTexture(int size, Fn texel, GLint filter = GL_NEAREST)
-    {
+    static GLuint MakeTexture(int size, Fn texel, GLint filter = GL_NEAREST) {
         std::vector<unsigned char> data;
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
-                for (unsigned char c : texel(x, y))
-                    data.push_back(c);
+                for (unsigned char c : texel(x, y)) data.push_back(c);
         GLuint texture = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -128,22 +120,18 @@ protected:
 
 using Rgba = std::array<unsigned char, 4>;
 
-void ExpectColour(const std::array<int, 4>& actual, std::array<int, 3> expected, int tolerance, const char* what)
-{
-    for (int i = 0; i < 3; ++i)
-        EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " channel " << i;
+void ExpectColour(const std::array<int, 4>& actual, std::array<int, 3> expected, int tolerance, const char* what) {
+    for (int i = 0; i < 3; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << what << " channel " << i;
 }
 
-TEST_F(ShaderRender, SkyBoxSamplesTheViewDirectionOnTheFarPlane)
-{
+TEST_F(ShaderRender, SkyBoxSamplesTheViewDirectionOnTheFarPlane) {
     ScopedRunFolder folder;
     const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
     const std::array<std::array<unsigned char, 3>, 6> colours = {
         {{255, 0, 0}, {0, 255, 0}, {0, 0, 255}, {255, 255, 0}, {0, 255, 255}, {255, 0, 255}}};
     for (int i = 0; i < 6; ++i) {
         std::vector<unsigned char> pixels;
-        for (int p = 0; p < 4; ++p)
-            pixels.insert(pixels.end(), colours[i].begin(), colours[i].end());
+        for (int p = 0; p < 4; ++p) pixels.insert(pixels.end(), colours[i].begin(), colours[i].end());
         WritePng(std::string("sky") + suffixes[i] + ".png", 2, 2, PNG_COLOR_TYPE_RGB, 8, pixels);
     }
     CCubeTexture sky;
@@ -178,8 +166,7 @@ TEST_F(ShaderRender, SkyBoxSamplesTheViewDirectionOnTheFarPlane)
     EXPECT_FLOAT_EQ(Depth(0, 0), 1.0f);
 }
 
-TEST_F(ShaderRender, DirectLightShadesWithTheBlocksAndTheTexture)
-{
+TEST_F(ShaderRender, DirectLightShadesWithTheBlocksAndTheTexture) {
     // A square 5 units ahead facing the eye, lit from behind the eye.
     const std::string obj =
         "v -1 -1 -5\nv 1 -1 -5\nv 1 1 -5\nv -1 1 -5\nvt 0 0\nvn 0 0 1\n"
@@ -223,8 +210,7 @@ TEST_F(ShaderRender, DirectLightShadesWithTheBlocksAndTheTexture)
     glDeleteBuffers(2, buffers);
 }
 
-TEST_F(ShaderRender, SinglePassProgramsCopyGreyAndSepia)
-{
+TEST_F(ShaderRender, SinglePassProgramsCopyGreyAndSepia) {
     const GLuint image = MakeTexture(4, [](int, int) { return Rgba{200, 100, 50, 255}; });
     const struct {
         const char* name;
@@ -246,8 +232,7 @@ TEST_F(ShaderRender, SinglePassProgramsCopyGreyAndSepia)
     glDeleteTextures(1, &image);
 }
 
-TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly)
-{
+TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly) {
     // The image has the target's size, so texel and pixel coincide.
     const GLuint dot = MakeTexture(kSize, [](int x, int y) {
         return x == kSize / 2 && y == kSize / 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
@@ -282,15 +267,13 @@ TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly)
     glDeleteTextures(1, &flat);
 }
 
-TEST_F(ShaderRender, DepthOfFieldKeepsTheCentreDepthSharp)
-{
+TEST_F(ShaderRender, DepthOfFieldKeepsTheCentreDepthSharp) {
     const GLuint sharp = MakeTexture(4, [](int, int) { return Rgba{255, 0, 0, 255}; });
     const GLuint blurred = MakeTexture(4, [](int, int) { return Rgba{0, 0, 255, 255}; });
     // Depth 0.9 in the middle of the picture (a near object), the sky's 1.0 in the left quarter.
     std::vector<float> depths(kSize * kSize, 0.9f);
     for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize / 4; ++x)
-            depths[y * kSize + x] = 1.0f;
+        for (int x = 0; x < kSize / 4; ++x) depths[y * kSize + x] = 1.0f;
     GLuint depth = 0;
     glGenTextures(1, &depth);
     glBindTexture(GL_TEXTURE_2D, depth);
@@ -321,8 +304,7 @@ TEST_F(ShaderRender, DepthOfFieldKeepsTheCentreDepthSharp)
 
 // A cube whose faces hold a smooth function of the direction must show no
 // edges: the second difference along every row stays as small as inside a face.
-TEST(SkyBoxSeams, FaceEdgesDoNotShow)
-{
+TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
     ScopedRunFolder folder;
     const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
     const int n = 64;

@@ -1,7 +1,7 @@
-#include "GlTestSupport.h"
-#include "render/Renderer.h"
-#include "shader/ShaderProgram.h"
-#include "shader/UniformBuffers.h"
+#include "gl_test_support.h"
+#include "render/renderer.h"
+#include "shader/shader_program.h"
+#include "shader/uniform_buffers.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,7 @@ namespace fs = std::filesystem;
 namespace {
 
 template <class Block>
-Block ReadBack(GLuint buffer)
-{
+Block ReadBack(GLuint buffer) {
     Block block;
     std::memset(static_cast<void*>(&block), 0xAB, sizeof block);
     glBindBuffer(GL_UNIFORM_BUFFER, buffer);
@@ -25,8 +24,7 @@ Block ReadBack(GLuint buffer)
     return block;
 }
 
-TEST(UniformBlocks, BuffersHoldTheBlocksByteForByte)
-{
+TEST(UniformBlocks, BuffersHoldTheBlocksByteForByte) {
     CCamera camera;
     camera.SetProjection(45.0f, 4.0f / 3.0f, 1.0f, 400.0f);
     camera.target = {10, 0, -4};
@@ -49,8 +47,7 @@ TEST(UniformBlocks, BuffersHoldTheBlocksByteForByte)
 }
 
 // The shader's std140 blocks and the structs agree member for member.
-TEST(UniformBlocks, ShaderLayoutMatchesTheStructs)
-{
+TEST(UniformBlocks, ShaderLayoutMatchesTheStructs) {
     ScopedRunFolder folder;
     fs::create_directories("SHADERS");
     for (const char* file : {"DirectLight.vsh", "DirectLight.fsh"})
@@ -71,8 +68,18 @@ TEST(UniformBlocks, ShaderLayoutMatchesTheStructs)
         GLuint binding;
         std::vector<Member> members;
     } blocks[] = {
-        {"PerSceneBlock", 128, 0, {{"projection", 0}, {"lightAmbient", 64}, {"lightDiffuse", 80}, {"lightSpecular", 96}, {"lightDirection", 112}}},
-        {"PerObjectBlock", 112, 1, {{"modelView", 0}, {"materialAmbient", 64}, {"materialDiffuse", 80}, {"materialSpecular", 96}}},
+        {"PerSceneBlock",
+         128,
+         0,
+         {{"projection", 0},
+          {"lightAmbient", 64},
+          {"lightDiffuse", 80},
+          {"lightSpecular", 96},
+          {"lightDirection", 112}}},
+        {"PerObjectBlock",
+         112,
+         1,
+         {{"modelView", 0}, {"materialAmbient", 64}, {"materialDiffuse", 80}, {"materialSpecular", 96}}},
     };
     for (const auto& b : blocks) {
         const GLuint index = glGetUniformBlockIndex(program.program, b.block);

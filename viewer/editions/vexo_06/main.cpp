@@ -1,15 +1,15 @@
 // vexo_06: the earliest edition. No network thread: every idle step asks for
 // the whole demo scene and waits for it; every object is drawn, straight into
 // the window cleared to white, with the one DirectLight program.
-#include "app/ViewerApp.h"
-#include "app/ViewerGlobals.h"
-#include "editions/EditionFrames.h"
-#include "editions/EditionModes.h"
-#include "editions/EditionTitles.h"
-#include "render/Renderer.h"
-#include "resources/ResourceManager.h"
-#include "ServerLink.h"
-#include "WholeSceneStep.h"
+#include "app/viewer_app.h"
+#include "app/viewer_globals.h"
+#include "editions/edition_frames.h"
+#include "editions/edition_modes.h"
+#include "editions/edition_titles.h"
+#include "render/renderer.h"
+#include "resources/resource_manager.h"
+#include "server_link.h"
+#include "whole_scene_step.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,18 +19,15 @@ namespace {
 ServerLink serverLink;
 ObjectMap sceneObjects;
 
-void InitRenderer()
-{
+void InitRenderer() {
     light = kLight06;
     CRenderer& renderer = CRenderer::Instance();
     renderer.lightCopy = kLight06;
     renderer.InitDirectLight();
 }
 
-void Connect(const ViewerOptions& options)
-{
-    if (!serverLink.Connect(options.serverHost, options.serverPort))
-        return;
+void Connect(const ViewerOptions& options) {
+    if (!serverLink.Connect(options.serverHost, options.serverPort)) return;
     const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
     if (!serverLink.IsConnected()) {
         std::printf("Data was not received: %d.\n", errno);
@@ -40,43 +37,32 @@ void Connect(const ViewerOptions& options)
 }
 
 // The idle step's exchange: it blocks until the server has answered.
-void IdleExchange()
-{
-    if (!serverLink.IsConnected())
-        return;
+void IdleExchange() {
+    if (!serverLink.IsConnected()) return;
     WholeSceneStep(serverLink, sceneObjects, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
 }
 
-void BuildVisibleList()
-{
-    BuildWholeVisibleList(CRenderer::Instance(), camera, light, sceneObjects);
-}
+void BuildVisibleList() { BuildWholeVisibleList(CRenderer::Instance(), camera, light, sceneObjects); }
 
 // Only the size, for the screenshot: there are no framebuffers to create.
-void Reshape(int width, int height)
-{
+void Reshape(int width, int height) {
     CRenderer& renderer = CRenderer::Instance();
     renderer.windowWidth = width;
     renderer.windowHeight = height;
 }
 
-void DrawFrame()
-{
-    DrawDirectFrame(CRenderer::Instance());
-}
+void DrawFrame() { DrawDirectFrame(CRenderer::Instance()); }
 
-std::string Title(int framesPerSecond)
-{
+std::string Title(int framesPerSecond) {
     const CRenderer& renderer = CRenderer::Instance();
     return FormatTitle06(framesPerSecond, UboUpdateCount(renderer));
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ViewerHooks hooks;
     hooks.windowName = "vexo_06";
     hooks.farPlane = kFarPlane06;

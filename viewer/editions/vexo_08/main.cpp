@@ -2,15 +2,15 @@
 // requests into one object map, culls each object by the frustum and by the
 // distance limit of its class, and ends the frame with one plain, grey or
 // sepia pass.
-#include "app/ViewerApp.h"
-#include "app/ViewerGlobals.h"
-#include "editions/EditionModes.h"
-#include "editions/EditionTitles.h"
-#include "editions/EditionFrames.h"
-#include "render/Renderer.h"
-#include "resources/ResourceManager.h"
-#include "AreaStreaming.h"
-#include "ServerLink.h"
+#include "app/viewer_app.h"
+#include "app/viewer_globals.h"
+#include "editions/edition_modes.h"
+#include "editions/edition_titles.h"
+#include "editions/edition_frames.h"
+#include "render/renderer.h"
+#include "resources/resource_manager.h"
+#include "area_streaming.h"
+#include "server_link.h"
 
 #include <cstdio>
 
@@ -22,44 +22,35 @@ constexpr int kProgramCount08 = CRenderer::SepiaPostProcessing + 1;
 ServerLink serverLink;
 CAreaSceneStore areaStore;
 
-void Connect(const ViewerOptions& options)
-{
+void Connect(const ViewerOptions& options) {
     serverLink.Connect(options.serverHost, options.serverPort);
     std::printf("%s\n", serverLink.RequestGreeting().c_str());
 }
 
-bool Stream()
-{
+bool Stream() {
     RunAreaStreaming(serverLink, areaStore);
     return false;
 }
 
-void Ingest()
-{
+void Ingest() {
     IngestAreaObjects(areaStore, camera, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
 }
 
-void BuildVisibleList()
-{
+void BuildVisibleList() {
     BuildAreaVisibleList(CRenderer::Instance(), camera, light, areaStore.sceneObjects, cullingMode);
 }
 
-void InitRenderer()
-{
+void InitRenderer() {
     CRenderer& renderer = CRenderer::Instance();
     renderer.postFrameBuffersUsed = 1;
     renderer.Init(kProgramCount08);
 }
 
-void DrawFrame()
-{
-    DrawAreaFrame(CRenderer::Instance());
-}
+void DrawFrame() { DrawAreaFrame(CRenderer::Instance()); }
 
-std::string Title(int framesPerSecond)
-{
+std::string Title(int framesPerSecond) {
     const CRenderer& renderer = CRenderer::Instance();
     TitleState08 state;
     state.framesPerSecond = framesPerSecond;
@@ -71,16 +62,14 @@ std::string Title(int framesPerSecond)
     return FormatTitle08(state);
 }
 
-void Keyboard(unsigned char key)
-{
+void Keyboard(unsigned char key) {
     CRenderer& renderer = CRenderer::Instance();
     ApplyModeKey08(key, renderer.msaaMode, renderer.postMode, cullingMode);
 }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ViewerHooks hooks;
     hooks.windowName = "vexo_08";
     hooks.connect = Connect;

@@ -1,11 +1,11 @@
 // vexo_9: the fullest viewer edition. Streams the town by nodes around its
 // camera on a network thread and draws it with culling and level of detail.
-#include "app/ViewerApp.h"
-#include "app/ViewerGlobals.h"
-#include "render/Renderer.h"
-#include "resources/ResourceManager.h"
-#include "ServerLink.h"
-#include "StreamStep.h"
+#include "app/viewer_app.h"
+#include "app/viewer_globals.h"
+#include "render/renderer.h"
+#include "resources/resource_manager.h"
+#include "server_link.h"
+#include "stream_step.h"
 
 #include <cstdio>
 
@@ -13,36 +13,28 @@ namespace {
 
 ServerLink serverLink;
 
-void Connect(const ViewerOptions& options)
-{
+void Connect(const ViewerOptions& options) {
     serverLink.Connect(options.serverHost, options.serverPort);
     std::printf("%s\n", serverLink.RequestGreeting().c_str());
 }
 
-bool Stream()
-{
-    if (!serverLink.IsConnected())
-        return false;
+bool Stream() {
+    if (!serverLink.IsConnected()) return false;
     StreamStep(serverLink, sceneStore);
     return true;
 }
 
-void Ingest()
-{
+void Ingest() {
     IngestObjects(sceneStore, camera, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
 }
 
-void BuildVisibleList()
-{
-    CRenderer::Instance().BuildVisibleList();
-}
+void BuildVisibleList() { CRenderer::Instance().BuildVisibleList(); }
 
 }  // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     ViewerHooks hooks;
     hooks.connect = Connect;
     hooks.streamStep = Stream;

@@ -1,0 +1,116 @@
+#include <gtest/gtest.h>
+
+#include "area_streaming.h"
+#include "fake_server.h"
+#include "whole_scene_step.h"
+
+namespace {
+
+using Action = ScriptStep::Action;
+using namespace std::chrono_literals;
+
+CSceneObject PlainObject(const std::string&) { return CSceneObject{}; }
+
+struct EditionLink : ::testing::Test {
+    void Start(std::vector<ScriptStep> script) {
+        server = std::make_unique<FakeServer>(std::move(script));
+        link.replyTimeout = 300ms;
+        testing::internal::CaptureStdout();
+        ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
+        testing::internal::GetCapturedStdout();
+    }
+    std::size_t Pending() {
+        std::lock_guard lock(store.sceneMutex);
+        return store.pendingObjects.size();
+    }
+    std::unique_ptr<FakeServer> server;
+    ServerLink link;
+    CAreaSceneStore store;
+};
+
+TEST_F(EditionLink, AreaRequestAroundTheTargetReplacesThePendingRecords) {
+    Start({{Action::Reply, ObjectList({TownObject(1, 0), TownObject(2, 0), TownObject(3, 0)})},
+           {Action::Reply, ObjectList({TownObject(4, 0)})}});
+    store.networkCamera.target = {1.5f, 0.0f, -2.0f};
+    AreaStep(link, store);
+    EXPECT_EQ(Pending(), 3u);
+    AreaStep(link, store);
+    EXPECT_EQ(Pending(), 1u);
+
+    const std::vector<Bytes> requests = server->Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    Bytes point;
+    for (float v : {1.5f, 0.0f, -2.0f, 600.0f}) PutF32(point, v);
+    EXPECT_EQ(requests[0], Message(2, point));
+    EXPECT_EQ(requests[0].size(), 27u);
+}
+
+TEST_F(EditionLink, ARecordListBeyond64MiBGivesUpTheConnection) {
+    Bytes huge;
+    PutU32(huge, (64u << 20) / 96 + 1);
+    Start({{Action::Reply, Message(2, huge)}});
+    testing::internal::CaptureStdout();
+    store.pendingObjects.resize(2);
+    RunAreaStreaming(link, store);
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_NE(console.find("reply too large"), std::string::npos) << console;
+    EXPECT_EQ(Pending(), 0u);
+}
+
+TEST_F(EditionLink, ASilentServerEndsTheStreamingAfterTheTimeOut) {
+    Start({{Action::Silent, {}}});
+    testing::internal::CaptureStdout();
+    RunAreaStreaming(link, store);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(link.IsConnected());
+}
+
+TEST(AreaStreamingOffline, WithoutAConnectionNothingIsSentAndPendingIsEmptied) {
+    ServerLink link;
+    CAreaSceneStore store;
+    store.pendingObjects.resize(4);
+    RunAreaStreaming(link, store);
+    EXPECT_TRUE(store.pendingObjects.empty());
+}
+
+TEST_F(EditionLink, WholeSceneIsAskedForAndAppliedAtEveryStep) {
+    Start({{Action::Reply, ObjectList({TownObject(1, 0, 1.0f), TownObject(2, 0)})},
+           {Action::Reply, ObjectList({TownObject(1, 0, 8.0f), TownObject(2, 0)})},
+           {Action::Close, {}}});
+    ObjectMap objects;
+    EXPECT_EQ(WholeSceneStep(link, objects, PlainObject), 2u);
+    EXPECT_EQ(WholeSceneStep(link, objects, PlainObject), 2u);
+    EXPECT_EQ(objects.size(), 2u);
+    EXPECT_EQ(objects[1].modelMatrix.m[3][0], 8.0f);
+    EXPECT_EQ(server->Requests()[0], Message(1, {}));
+
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(WholeSceneStep(link, objects, PlainObject), 0u);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(link.IsConnected()) << "a closed connection clears the connected flag";
+    EXPECT_EQ(WholeSceneStep(link, objects, PlainObject), 0u);
+    EXPECT_EQ(objects.size(), 2u) << "the viewer goes on with what it has";
+}
+
+TEST_F(EditionLink, AWholeSceneLargerThanOneSocketBufferArrivesInPieces) {
+    std::vector<Bytes> records;
+    for (std::int32_t id = 0; id < 20000; ++id) records.push_back(TownObject(id, 0, float(id)));
+    Start({{Action::Reply, ObjectList(records)}});
+    ObjectMap objects;
+    EXPECT_EQ(WholeSceneStep(link, objects, PlainObject), 20000u);
+    EXPECT_EQ(objects.size(), 20000u);
+    EXPECT_EQ(objects[19999].modelMatrix.m[3][0], 19999.0f);
+}
+
+TEST_F(EditionLink, GreetingWithCounter15) {
+    Bytes text(128, 0);
+    const std::string welcome = "Welcome";
+    std::copy(welcome.begin(), welcome.end(), text.begin());
+    Start({{Action::Reply, Message(0, text)}});
+    EXPECT_EQ(link.RequestGreeting(15), "Welcome");
+    const Bytes expected{0x0F, 0x00, 0x01, 0x00, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x00};
+    EXPECT_EQ(server->Requests().at(0), expected);
+}
+
+}  // namespace

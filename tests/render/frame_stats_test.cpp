@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include "render/frame_stats.h"
+
+namespace {
+
+TEST(FrameStats, WholeRunAndModesAfterTheFirstChange) {
+    FrameStats stats;
+    double t = 0.0;
+    // Warm-up in the start-up modes: 10 ms frames.
+    for (int i = 0; i < 5; ++i, t += 0.010) stats.OnFrameStart(t, 3, 2);
+    // MSAA off: 100 frames of 1..100 ms, each after a culling pass of 2 ms.
+    for (int i = 1; i <= 100; ++i) {
+        stats.AddCullingTime(0.002);
+        stats.OnFrameStart(t, 0, 2);
+        t += 0.001 * i;
+    }
+    stats.OnFrameStart(t, 3, 2);
+
+    EXPECT_EQ(stats.Frames(), 106);
+    EXPECT_EQ(stats.Whole().frameMs.size(), 105u);
+    ASSERT_EQ(stats.ByMode().size(), 2u);
+    const FrameStats::Series& off = stats.ByMode().at({0, 2});
+    ASSERT_EQ(off.frameMs.size(), 100u) << "the warm-up frames are not the mode's";
+    EXPECT_NEAR(off.MeanFrameMs(), 50.5, 1e-3);
+    EXPECT_NEAR(off.Percentile(0.5), 51.0, 1e-3);
+    EXPECT_NEAR(off.Percentile(0.99), 100.0, 1e-3);
+    EXPECT_NEAR(off.MeanCullingMs(), 2.0, 1e-9);
+    EXPECT_TRUE(stats.ByMode().at({3, 2}).frameMs.empty());
+
+    const std::vector<std::string> report = stats.Report();
+    ASSERT_EQ(report.size(), 3u);
+    EXPECT_EQ(report[0].rfind("Bench: frames 106, frame time mean ", 0), 0u) << report[0];
+    EXPECT_EQ(report[1].rfind("Bench [MSAA off][frustum-culling + nodes]: frames 100, frame time mean 50.500 ms, "
+                              "p50 51.000 ms, p99 100.000 ms; BuildVisibleList mean 2.000 ms",
+                              0),
+              0u)
+        << report[1];
+}
+
+TEST(FrameStats, EmptyRunReportsZeros) {
+    FrameStats stats;
+    EXPECT_EQ(stats.Report(), std::vector<std::string>{"Bench: frames 0, frame time mean 0.000 ms, p50 0.000 ms, "
+                                                       "p99 0.000 ms; BuildVisibleList mean 0.000 ms"});
+}
+
+}  // namespace

@@ -1,0 +1,279 @@
+// The renderer on a real context (Xvfb, Mesa llvmpipe): framebuffers after a
+// reshape, and a known scene drawn and read back.
+#include <gtest/gtest.h>
+
+#include <GL/glew.h>
+#include <IL/il.h>
+#include <IL/ilu.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "platform/platform.h"
+#include "render/renderer.h"
+#include "resources/resource_manager.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Rgb {
+    int r, g, b;
+};
+constexpr Rgb kSky{60, 120, 220};
+constexpr Rgb kRed{230, 20, 20};
+
+void WritePng(const fs::path& path, Rgb colour, int size = 4) {
+    fs::create_directories(path.parent_path());
+    std::vector<unsigned char> pixels;
+    for (int i = 0; i < size * size; ++i)
+        pixels.insert(pixels.end(), {(unsigned char)colour.r, (unsigned char)colour.g, (unsigned char)colour.b});
+    ILuint image = 0;
+    ilGenImages(1, &image);
+    ilBindImage(image);
+    ilTexImage(size, size, 1, 3, IL_RGB, IL_UNSIGNED_BYTE, pixels.data());
+    ilEnable(IL_FILE_OVERWRITE);
+    ilSaveImage(path.c_str());
+    ilDeleteImages(1, &image);
+}
+
+// A cube of half size 1, counter-clockwise seen from outside, one normal a face.
+void WriteCube(const fs::path& path) {
+    fs::create_directories(path.parent_path());
+    std::ofstream obj(path);
+    const int axes[6][3] = {{0, 1, 2}, {0, 2, 1}, {1, 2, 0}, {1, 0, 2}, {2, 0, 1}, {2, 1, 0}};  // n, u, v
+    obj << "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\n";
+    for (int face = 0; face < 6; ++face) {
+        const float sign = face % 2 == 0 ? 1.0f : -1.0f;
+        float n[3] = {0, 0, 0};
+        n[axes[face][0]] = sign;
+        obj << "vn " << n[0] << ' ' << n[1] << ' ' << n[2] << '\n';
+        const float corners[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+        for (const auto& c : corners) {
+            float p[3] = {n[0], n[1], n[2]};
+            p[axes[face][1]] = c[0];
+            p[axes[face][2]] = c[1];
+            obj << "v " << p[0] << ' ' << p[1] << ' ' << p[2] << '\n';
+        }
+    }
+    for (int face = 0; face < 6; ++face) {
+        const int v = face * 4 + 1, n = face + 1;
+        obj << "f " << v << "/1/" << n << ' ' << v + 1 << "/2/" << n << ' ' << v + 2 << "/3/" << n << '\n';
+        obj << "f " << v << "/1/" << n << ' ' << v + 2 << "/3/" << n << ' ' << v + 3 << "/4/" << n << '\n';
+    }
+}
+
+std::string startLog;
+fs::path runtimeFolder;
+
+// Run-time files of our own in a fresh folder: shaders, the box, one-colour sky faces, a red texture.
+void PrepareRuntimeFolder() {
+    runtimeFolder = fs::temp_directory_path() / ("render_gl_tests_" + std::to_string(getpid()));
+    const fs::path& dir = runtimeFolder;
+    fs::remove_all(dir);
+    fs::create_directories(dir / "SHADERS");
+    for (const auto& entry : fs::directory_iterator(TOWN_SHADER_SOURCE_DIR))
+        fs::copy_file(entry.path(), dir / "SHADERS" / entry.path().filename());
+    WriteCube(dir / "MESHES" / "box.obj");
+    for (const char* face : {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"})
+        WritePng(dir / (std::string(CRenderer::kSkyboxTexture) + face + ".png"), kSky);
+    WritePng(dir / "TEXTURES" / "red.png", kRed);
+    fs::current_path(dir);
+}
+
+struct Pixel {
+    int r, g, b;
+    bool Near(Rgb c, int tolerance) const {
+        return std::abs(r - c.r) <= tolerance && std::abs(g - c.g) <= tolerance && std::abs(b - c.b) <= tolerance;
+    }
+    bool Reddish() const { return r > 80 && r > 3 * g && r > 3 * b; }
+};
+
+std::vector<Pixel> ReadRow(GLuint framebuffer, int y, int width) {
+    std::vector<unsigned char> bytes(std::size_t(width) * 3);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    if (framebuffer == 0) glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, y, width, 1, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+    std::vector<Pixel> row;
+    for (int x = 0; x < width; ++x) row.push_back({bytes[3 * x], bytes[3 * x + 1], bytes[3 * x + 2]});
+    return row;
+}
+
+float ReadDepth(GLuint framebuffer, int x, int y) {
+    float depth = -1.0f;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    return depth;
+}
+
+// Pixels of a row that are neither sky nor object: the width of the edges.
+int MixedPixels(const std::vector<Pixel>& row) {
+    int mixed = 0;
+    for (const Pixel& p : row) mixed += !p.Near(kSky, 12) && !p.Reddish();
+    return mixed;
+}
+
+class RendererGl : public ::testing::Test {
+protected:
+    static constexpr int kWidth = 800, kHeight = 600;
+
+    CRenderer& renderer = CRenderer::Instance();
+    CSceneStore store;
+    CCamera camera;
+    CLight light;
+
+    void SetUp() override {
+        camera.SetProjection(45.0f, float(kWidth) / float(kHeight), 1.0f, 400.0f);
+        renderer.Reshape(kWidth, kHeight);
+        renderer.msaaMode = 3;
+        // A red cube of half size 4 at the camera's target, in one node.
+        CSceneObject cube = CResourceManager::Instance().CreateObjectFromModel<CSceneObject>("");
+        cube.meshIndex = CResourceManager::Instance().GetMesh("MESHES/box.obj");
+        cube.textureIndex = CResourceManager::Instance().GetTexture("TEXTURES/red.png");
+        cube.id = 1;
+        cube.nodeId = 1;
+        cube.aabbHalf = {4, 4, 4};
+        for (int i = 0; i < 3; ++i) cube.modelMatrix.m[i][i] = 4.0f;
+        CSceneNode& node = store.nodes[1];
+        node.id = 1;
+        node.aabbHalf = {10, 10, 10};
+        node.objects[1] = cube;
+    }
+
+    void Frame() {
+        renderer.BuildVisibleList(store, camera, light, 2);
+        renderer.RenderFrame();
+    }
+};
+
+TEST_F(RendererGl, ReshapeMakesEveryFramebufferTheWindowSize) {
+    for (auto [w, h] : {std::pair{320, 200}, std::pair{kWidth, kHeight}}) {
+        renderer.Reshape(w, h);
+        for (std::size_t mode = 0; mode < renderer.msaaFrameBuffers.size(); ++mode) {
+            const CFrameBuffer& fb = renderer.msaaFrameBuffers[mode];
+            SCOPED_TRACE("mode " + std::to_string(mode));
+            EXPECT_EQ(fb.width, w);
+            EXPECT_EQ(fb.height, h);
+            const int samples = std::min(CRenderer::kModeSamples[mode], renderer.sampleLimit);
+            EXPECT_EQ(fb.samples, samples);
+            const GLenum target = samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
+            std::vector<GLint> textureSamples;
+            for (GLuint texture : {fb.colorTexture, fb.depthTexture}) {
+                glBindTexture(target, texture);
+                GLint texWidth = 0, texHeight = 0, texSamples = 0;
+                glGetTexLevelParameteriv(target, 0, GL_TEXTURE_WIDTH, &texWidth);
+                glGetTexLevelParameteriv(target, 0, GL_TEXTURE_HEIGHT, &texHeight);
+                glGetTexLevelParameteriv(target, 0, GL_TEXTURE_SAMPLES, &texSamples);
+                EXPECT_EQ(texWidth, w);
+                EXPECT_EQ(texHeight, h);
+                // The driver may round a count up to one it supports, never past its limit.
+                EXPECT_GE(std::max(texSamples, 1), samples);
+                EXPECT_LE(texSamples, renderer.sampleLimit);
+                textureSamples.push_back(texSamples);
+            }
+            EXPECT_EQ(textureSamples[0], textureSamples[1]) << "colour and depth alike";
+            glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
+            EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE))
+                << "every mode must draw, however few samples the driver allows";
+        }
+        for (const CFrameBuffer& fb : renderer.postFrameBuffers) {
+            EXPECT_EQ(fb.width, w);
+            EXPECT_EQ(fb.height, h);
+            EXPECT_EQ(fb.samples, 1);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererGl, StartUpSaysHowManySamplesTheDriverAllows) {
+    if (renderer.sampleLimit >= 16) GTEST_SKIP() << "this driver allows every mode";
+    const std::string line = "MSAA: the driver allows at most " + std::to_string(renderer.sampleLimit) +
+                             " samples; larger modes use " + std::to_string(renderer.sampleLimit) + "\n";
+    EXPECT_NE(startLog.find(line), std::string::npos) << startLog;
+}
+
+TEST_F(RendererGl, KnownSceneShowsSkyObjectAndBlurInEveryMode) {
+    for (int mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        Frame();
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], kWidth);
+        EXPECT_EQ(viewport[3], kHeight);
+
+        const std::vector<Pixel> top = ReadRow(0, kHeight - 1, kWidth);
+        EXPECT_TRUE(top.front().Near(kSky, 12) && top.back().Near(kSky, 12)) << "sky in both top corners";
+        const std::vector<Pixel> middle = ReadRow(0, kHeight / 2, kWidth);
+        EXPECT_TRUE(middle[kWidth / 2].Reddish()) << middle[kWidth / 2].r << " " << middle[kWidth / 2].g;
+        EXPECT_TRUE(middle.front().Near(kSky, 12));
+
+        // The sharp image has hard edges, the blurred one soft ones.
+        const int sharpEdge = MixedPixels(ReadRow(renderer.postFrameBuffers[0].framebuffer, kHeight / 2, kWidth));
+        const int blurredEdge = MixedPixels(ReadRow(renderer.postFrameBuffers[2].framebuffer, kHeight / 2, kWidth));
+        EXPECT_LE(sharpEdge, 4);
+        EXPECT_GE(blurredEdge, 8);
+
+        // The resolve carries depth: the sky on the far plane, the cube nearer.
+        EXPECT_EQ(ReadDepth(renderer.postFrameBuffers[0].framebuffer, 0, kHeight - 1), 1.0f);
+        EXPECT_LT(ReadDepth(renderer.postFrameBuffers[0].framebuffer, kWidth / 2, kHeight / 2), 1.0f);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererGl, ChainFollowsAReshapeInTheNextFrame) {
+    renderer.Reshape(400, 300);
+    Frame();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 0);
+    EXPECT_EQ(viewport[1], 0);
+    EXPECT_EQ(viewport[2], 400);
+    EXPECT_EQ(viewport[3], 300);
+    // Every corner of the chain's last target is covered.
+    const std::vector<Pixel> top = ReadRow(0, 299, 400);
+    EXPECT_TRUE(top[0].Near(kSky, 12));
+    EXPECT_TRUE(top[399].Near(kSky, 12));
+    const std::vector<Pixel> blurredTop = ReadRow(renderer.postFrameBuffers[2].framebuffer, 299, 400);
+    EXPECT_TRUE(blurredTop[399].Near(kSky, 12));
+}
+
+TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
+    Frame();
+    const long long afterFirst = renderer.perObjectUploads;
+    Frame();
+    EXPECT_EQ(renderer.perObjectUploads, afterFirst);
+    store.nodes[1].objects[1].modelMatrix.m[3][0] = 1.0f;
+    Frame();
+    EXPECT_EQ(renderer.perObjectUploads, afterFirst + 1);
+    Frame();
+    EXPECT_EQ(renderer.perObjectUploads, afterFirst + 1);
+    camera.yaw += 10.0f;
+    Frame();
+    EXPECT_EQ(renderer.perObjectUploads, afterFirst + 2) << "a camera change refills the drawn object";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    ::testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    InitWindowSystem(argc, argv);
+    OpenViewerWindow("render_gl_tests");
+    if (!InitGlew()) return 1;
+    ilInit();
+    iluInit();
+    PrepareRuntimeFolder();
+    testing::internal::CaptureStdout();
+    CRenderer::Instance().Init();
+    CRenderer::Instance().Reshape(800, 600);
+    startLog = testing::internal::GetCapturedStdout();
+    const int result = RUN_ALL_TESTS();
+    fs::current_path(fs::temp_directory_path());
+    fs::remove_all(runtimeFolder);
+    // The driver keeps its context's memory to the end; leave as the viewer does.
+    EndProcess(result);
+}

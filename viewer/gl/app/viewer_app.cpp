@@ -1,0 +1,140 @@
+#include "app/viewer_app.h"
+
+#include "app/viewer_globals.h"
+#include "app/viewer_modes.h"
+#include "platform/platform.h"
+#include "render/renderer.h"
+#include "resources/resource_manager.h"
+#include "title/title_text.h"
+
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include <cstdio>
+#include <thread>
+
+namespace {
+
+ViewerHooks hooks;
+ViewerOptions options;
+FrameRateMeter frameRate;
+IdleTimer idleTimer;
+CameraMotion cameraMotion;
+long long framesDrawn = 0;
+
+void EndAfterLastFrame() {
+    if (options.frames > 0 && framesDrawn >= options.frames) glutLeaveMainLoop();
+}
+
+void Display() {
+    CRenderer& renderer = CRenderer::Instance();
+    if (hooks.buildVisibleList) hooks.buildVisibleList();
+    if (options.frames > 0 && framesDrawn + 1 == options.frames && !options.screenshot.empty())
+        renderer.screenshotPath = options.screenshot;
+    if (hooks.drawFrame)
+        hooks.drawFrame();
+    else
+        renderer.DrawFrame();
+    ++framesDrawn;
+
+    frameRate.OnFrame(ClockTicks(), ClockFrequency());
+    if (hooks.title) {
+        SetWindowTitleUtf8(hooks.title(frameRate.Shown()));
+        return EndAfterLastFrame();
+    }
+    TitleState9 title;
+    {
+        std::lock_guard lock(sceneMutex);
+        title.nodesTotal = nodesTotal;
+    }
+    title.framesPerSecond = frameRate.Shown();
+    title.msaaMode = renderer.msaaMode;
+    title.cullingMode = cullingMode;
+    title.nodesVisible = nodesVisible;
+    title.objectsVisible = renderer.VisibleObjectCount();
+    title.objectsTotal = objectsTotal;
+    SetWindowTitleUtf8(FormatTitle9(title));
+    EndAfterLastFrame();
+}
+
+void Reshape(int width, int height) {
+    glViewport(0, 0, width, height);
+    // A window of height 0 is drawn as if it were 1 pixel high.
+    const int aspectHeight = height > 0 ? height : 1;
+    camera.SetProjection(45.0f, static_cast<float>(width) / static_cast<float>(aspectHeight), 1.0f, hooks.farPlane);
+    if (hooks.reshapeRenderer)
+        hooks.reshapeRenderer(width, height);
+    else
+        CRenderer::Instance().Reshape(width, height);
+}
+
+void Idle() {
+    float dt = 0.0f;
+    if (!idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
+    UpdateCamera(camera, dt, ReadCameraInput(), cameraMotion);
+    if (hooks.ingestObjects) {
+        hooks.ingestObjects();
+    } else {
+        std::lock_guard lock(sceneMutex);
+        networkCamera = camera;
+    }
+    glutPostRedisplay();
+}
+
+void MouseWheel(int /*wheel*/, int direction, int /*x*/, int /*y*/) { ApplyWheel(camera, direction, hooks.wheelZoom); }
+
+void Keyboard(unsigned char key, int /*x*/, int /*y*/) {
+    if (hooks.keyboard)
+        hooks.keyboard(key);
+    else
+        ApplyModeKey9(key, CRenderer::Instance().msaaMode, cullingMode);
+}
+
+void NetworkThread() {
+    while (hooks.streamStep()) {
+    }
+}
+
+}  // namespace
+
+void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
+    hooks = viewerHooks;
+    cameraMotion.speed = hooks.moveSpeed;
+    // Console lines reach pipes and files as they are written.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    ClockTicks();
+
+    // The console already speaks UTF-8, the encoding of every text here.
+    InitWindowSystem(argc, argv);
+    std::string error;
+    const auto parsed = ParseViewerOptions(argc, argv, error);
+    if (!parsed) {
+        std::fprintf(stderr, "%s: %s\n", hooks.windowName, error.c_str());
+        EndProcess(2);
+    }
+    options = *parsed;
+
+    OpenViewerWindow(hooks.windowName);
+    if (!InitGlew()) EndProcess(0);
+    std::printf("OpenGL Version = %s\n\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
+    InitImageLibrary();
+
+    if (hooks.initRenderer)
+        hooks.initRenderer();
+    else
+        CRenderer::Instance().Init();
+    LoadResourcesXml();
+    if (hooks.connect) hooks.connect(options);
+    cullingMode = 2;
+    if (hooks.streamStep) std::thread(NetworkThread).detach();
+
+    glutDisplayFunc(Display);
+    glutReshapeFunc(Reshape);
+    glutIdleFunc(Idle);
+    glutMouseWheelFunc(MouseWheel);
+    if (hooks.registerKeyboard) glutKeyboardFunc(Keyboard);
+    glutMainLoop();
+    if (options.bench)
+        for (const std::string& line : CRenderer::Instance().frameStats.Report()) std::printf("%s\n", line.c_str());
+    EndProcess(0);
+}

@@ -1,0 +1,43 @@
+#pragma once
+// The vexo_9 program: start-up in its order, the GLUT callbacks and the loop.
+#include "app/viewer_options.h"
+#include "camera/camera.h"
+
+#include <string>
+
+// What the streaming side plugs into the main loop; a hook left empty does
+// nothing (the idle step then only hands the camera to networkCamera).
+struct ViewerHooks {
+    // Start-up: connect to the server and print its greeting.
+    void (*connect)(const ViewerOptions& options) = nullptr;
+    // The network thread runs this over and over until it returns false
+    // (the connection is gone: nothing more to stream).
+    bool (*streamStep)() = nullptr;
+    // Idle step after the camera update: turn pending records into objects
+    // and copy camera into networkCamera, under sceneMutex.
+    void (*ingestObjects)() = nullptr;
+    // Display, first: empty and refill the renderer's visible list.
+    void (*buildVisibleList)() = nullptr;
+
+    // What an earlier edition does differently; the defaults are vexo_9's.
+    const char* windowName = "vexo_9";
+    float farPlane = 400.0f;
+    float moveSpeed = 33.3f;
+    WheelZoom wheelZoom;
+    // Start-up: the renderer's programs and resources (default: all nine and the effects).
+    void (*initRenderer)() = nullptr;
+    // After the viewport and projection (default: the renderer's framebuffers).
+    void (*reshapeRenderer)(int width, int height) = nullptr;
+    // The whole frame with its buffer swap (default: the renderer's DrawFrame).
+    void (*drawFrame)() = nullptr;
+    // The title after each frame (default: vexo_9's).
+    std::string (*title)(int framesPerSecond) = nullptr;
+    // The keyboard (default: vexo_9's two keys); none at all without registerKeyboard.
+    void (*keyboard)(unsigned char key) = nullptr;
+    bool registerKeyboard = true;
+};
+
+// Never returns: the process ends with code 0 when the window is closed or
+// --frames is reached, with 1 when Resources.xml cannot be loaded.
+[[noreturn]] void RunViewer(int argc, char** argv, const ViewerHooks& hooks);
+[[noreturn]] inline void RunVexo9(int argc, char** argv, const ViewerHooks& hooks) { RunViewer(argc, argv, hooks); }

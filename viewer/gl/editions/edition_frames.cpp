@@ -1,0 +1,61 @@
+#include "editions/edition_frames.h"
+
+#include "editions/area_culling.h"
+#include "editions/single_post_pass.h"
+#include "render/renderer.h"
+
+#include <GL/glew.h>
+
+#include <chrono>
+
+namespace {
+
+double NowSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+}  // namespace
+
+void BuildAreaVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects,
+                          int cullingMode) {
+    const double start = NowSeconds();
+    renderer.lastCullingMode = cullingMode;
+    renderer.visibleObjects.clear();
+    renderer.SyncCamera(camera);
+    renderer.SyncLight(light);
+    SelectVisibleObjects(objects, MakeCullingView(camera, cullingMode), renderer.visibleObjects);
+    renderer.frameStats.AddCullingTime(NowSeconds() - start);
+}
+
+void DrawAreaFrame(CRenderer& renderer) {
+    renderer.RenderScene();
+    DrawSinglePostPass(renderer);
+    renderer.SwapBuffers();
+}
+
+void BuildWholeVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects) {
+    renderer.visibleObjects.clear();
+    renderer.SyncCamera(camera);
+    renderer.SyncLight(light);
+    for (const auto& [id, object] : objects) renderer.visibleObjects.push_back(object);
+}
+
+void RenderDirectFrame(CRenderer& renderer) {
+    // One mode pair: vexo_06 has neither anti-aliasing nor culling modes.
+    renderer.frameStats.OnFrameStart(NowSeconds(), 0, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, renderer.windowWidth, renderer.windowHeight);
+    glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    renderer.DrawScene();
+}
+
+void DrawDirectFrame(CRenderer& renderer) {
+    RenderDirectFrame(renderer);
+    renderer.SwapBuffers();
+}
+
+int UboUpdateCount(const CRenderer& renderer) { return int(renderer.perSceneUploads + renderer.perObjectUploads); }

@@ -1,0 +1,56 @@
+// The end of every frame: the resolve of the multisample image, a separable
+// Gaussian blur in two passes and the depth-of-field blend into the window.
+#include "render/renderer.h"
+
+namespace {
+
+// Linear, clamped to the edge: blur taps beyond the image repeat its edge.
+void BindForSampling(GLenum unit, GLuint texture) {
+    glActiveTexture(unit);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+}
+
+// One blur direction: source colour on unit 0 into the target's whole area.
+void BlurPass(CShaderProgram& program, const CFrameBuffer& target, GLuint source, const CScreenQuad& quad) {
+    glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
+    glViewport(0, 0, target.width, target.height);
+    glUseProgram(program.program);
+    program.SetUniform("tex", 0);
+    BindForSampling(GL_TEXTURE0, source);
+    quad.Draw();
+}
+
+}  // namespace
+
+void CRenderer::ResolveMultisample() {
+    const CFrameBuffer& source = msaaFrameBuffers[std::size_t(msaaMode)];
+    const CFrameBuffer& resolved = postFrameBuffers[0];
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
+    glBlitFramebuffer(0, 0, source.width, source.height, 0, 0, resolved.width, resolved.height,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+void CRenderer::PostProcess() {
+    glDisable(GL_DEPTH_TEST);
+
+    BlurPass(programs[HorizontalGaussianBlur], postFrameBuffers[1], postFrameBuffers[0].colorTexture, screenQuad);
+    BlurPass(programs[VerticalGaussianBlur], postFrameBuffers[2], postFrameBuffers[1].colorTexture, screenQuad);
+
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    CShaderProgram& depthOfField = programs[DOF_PostProcessing];
+    glUseProgram(depthOfField.program);
+    depthOfField.SetUniform("tex0", 0);
+    depthOfField.SetUniform("tex1", 1);
+    depthOfField.SetUniform("tex2", 2);
+    postFrameBuffers[0].BindDepthTexture();
+    BindForSampling(GL_TEXTURE1, postFrameBuffers[0].colorTexture);
+    BindForSampling(GL_TEXTURE2, postFrameBuffers[2].colorTexture);
+    screenQuad.Draw();
+}

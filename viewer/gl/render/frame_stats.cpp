@@ -1,0 +1,68 @@
+#include "render/frame_stats.h"
+
+#include "title/title_text.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <numeric>
+
+double FrameStats::Series::MeanFrameMs() const {
+    if (frameMs.empty()) return 0.0;
+    return std::accumulate(frameMs.begin(), frameMs.end(), 0.0) / double(frameMs.size());
+}
+
+double FrameStats::Series::Percentile(double fraction) const {
+    if (frameMs.empty()) return 0.0;
+    std::vector<float> sorted = frameMs;
+    const std::size_t rank = std::min(sorted.size() - 1, std::size_t(fraction * double(sorted.size())));
+    std::nth_element(sorted.begin(), sorted.begin() + std::ptrdiff_t(rank), sorted.end());
+    return sorted[rank];
+}
+
+double FrameStats::Series::MeanCullingMs() const {
+    return cullingRuns ? cullingSeconds * 1000.0 / double(cullingRuns) : 0.0;
+}
+
+void FrameStats::OnFrameStart(double seconds, int msaaMode, int cullingMode) {
+    ++frames;
+    const std::pair<int, int> modes{msaaMode, cullingMode};
+    if (lastStart >= 0.0) {
+        const auto ms = float((seconds - lastStart) * 1000.0);
+        whole.frameMs.push_back(ms);
+        if (modesChanged) byMode[lastModes].frameMs.push_back(ms);
+        if (modes != lastModes) modesChanged = true;
+    }
+    whole.cullingSeconds += pendingCulling;
+    whole.cullingRuns += pendingRuns;
+    if (modesChanged) {
+        Series& series = byMode[modes];
+        series.cullingSeconds += pendingCulling;
+        series.cullingRuns += pendingRuns;
+    }
+    pendingCulling = 0.0;
+    pendingRuns = 0;
+    lastModes = modes;
+    lastStart = seconds;
+}
+
+namespace {
+
+std::string Line(const std::string& label, long long frames, const FrameStats::Series& s) {
+    char line[256];
+    std::snprintf(line, sizeof line,
+                  "%s: frames %lld, frame time mean %.3f ms, p50 %.3f ms, p99 %.3f ms; BuildVisibleList mean %.3f ms",
+                  label.c_str(), frames, s.MeanFrameMs(), s.Percentile(0.5), s.Percentile(0.99), s.MeanCullingMs());
+    return line;
+}
+
+}  // namespace
+
+std::vector<std::string> FrameStats::Report() const {
+    std::vector<std::string> lines = {Line("Bench", frames, whole)};
+    for (const auto& [modes, series] : byMode) {
+        const std::string label = "Bench [" + std::string(TitleName(kTitleNames9.data(), 5, modes.first)) + "][" +
+                                  std::string(TitleName(kTitleNames9.data() + 5, 3, modes.second)) + "]";
+        lines.push_back(Line(label, (long long)series.frameMs.size(), series));
+    }
+    return lines;
+}

@@ -1,0 +1,48 @@
+#pragma once
+// Frame times and culling times of a run, for the --bench report: over the
+// whole run, and per pair of anti-aliasing and culling modes once the modes
+// have been changed (frames before the first change are the warm-up).
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+class FrameStats {
+public:
+    struct Series {
+        std::vector<float> frameMs;
+        double cullingSeconds = 0.0;
+        long long cullingRuns = 0;
+
+        double MeanFrameMs() const;
+        // The frame time (ms) below which the given fraction of frames lie.
+        double Percentile(double fraction) const;
+        double MeanCullingMs() const;
+    };
+
+    // The culling pass of the coming frame took this long.
+    void AddCullingTime(double seconds) {
+        pendingCulling += seconds;
+        ++pendingRuns;
+    }
+    // At the start of every frame: a clock in seconds and the frame's modes.
+    void OnFrameStart(double seconds, int msaaMode, int cullingMode);
+
+    // "Bench: frames %lld, frame time mean %.3f ms, p50 %.3f ms, p99 %.3f ms;
+    // BuildVisibleList mean %.3f ms", then one such line a mode pair.
+    std::vector<std::string> Report() const;
+
+    long long Frames() const { return frames; }
+    const Series& Whole() const { return whole; }
+    const std::map<std::pair<int, int>, Series>& ByMode() const { return byMode; }
+
+private:
+    long long frames = 0;
+    double lastStart = -1.0;
+    std::pair<int, int> lastModes{-1, -1};
+    bool modesChanged = false;
+    double pendingCulling = 0.0;
+    long long pendingRuns = 0;
+    Series whole;
+    std::map<std::pair<int, int>, Series> byMode;
+};

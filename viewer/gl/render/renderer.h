@@ -1,0 +1,117 @@
+#pragma once
+// The viewer's drawing object, one per process: culling, the scene pass with
+// its per-object buffer cache, the multisample framebuffers, the sky and the
+// post-processing chain.
+#include "camera/camera.h"
+#include "effects/frame_buffer.h"
+#include "effects/screen_quad.h"
+#include "light/light.h"
+#include "render/frame_stats.h"
+#include "scene/object_buffer_cache.h"
+#include "scene/scene_store.h"
+#include "shader/shader_program.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class CRenderer {
+public:
+    // The programs, in the order they are built.
+    enum Program {
+        DirectLight,
+        SkyBox,
+        BoundingBox,
+        SimplePostProcessing,
+        GreyPostProcessing,
+        SepiaPostProcessing,
+        HorizontalGaussianBlur,
+        VerticalGaussianBlur,
+        DOF_PostProcessing,
+        ProgramCount
+    };
+    static constexpr std::array<const char*, ProgramCount> kProgramNames = {
+        "DirectLight",
+        "SkyBox",
+        "BoundingBox",
+        "SimplePostProcessing",
+        "GreyPostProcessing",
+        "SepiaPostProcessing",
+        "HorizontalGaussianBlur",
+        "VerticalGaussianBlur",
+        "DOF_PostProcessing",
+    };
+    static constexpr const char* kSkyboxMesh = "MESHES/box.obj";
+    static constexpr const char* kSkyboxTexture = "TEXTURES/SkyBox/CloudyCrown_01_Midday/CloudyCrown_Midday";
+    // Samples of the anti-aliasing modes off, x2, x4, x8, x16 (the last never selected).
+    static constexpr std::array<int, 5> kModeSamples = {1, 2, 4, 8, 16};
+
+    static CRenderer& Instance();
+
+    std::array<CShaderProgram, ProgramCount> programs;
+    int windowWidth = 0;
+    int windowHeight = 0;
+    CCamera cameraCopy;
+    CLight lightCopy;
+    std::vector<CSceneObject> visibleObjects;
+    ObjectBufferCache objectBuffers;
+    GLuint perSceneBuffer = 0;
+    int skyboxMeshIndex = -1;
+    int skyboxTextureIndex = -1;
+    std::array<CFrameBuffer, kModeSamples.size()> msaaFrameBuffers;
+    std::array<CFrameBuffer, 3> postFrameBuffers;
+    CScreenQuad screenQuad;
+    int msaaMode = 3;
+    // The driver's sample limit, read by Init; modes above it use it instead.
+    int sampleLimit = 1;
+    // Set by the main loop for the frame whose pixels are to be saved.
+    std::string screenshotPath;
+    FrameStats frameStats;
+    int lastCullingMode = 0;  // of the last culling pass, for the statistics
+    long long perObjectUploads = 0;
+    // PerSceneBlock creations and refills.
+    long long perSceneUploads = 0;
+    // vexo_08's single post pass: 0 SimplePostProcessing, 1 Grey, 2 Sepia.
+    int postMode = 0;
+    // Single-sample buffers Reshape creates: vexo_9's chain needs three, a
+    // single pass only the resolve target.
+    std::size_t postFrameBuffersUsed = 3;
+
+    // Builds the first programCount programs, then asks for the sky's mesh and
+    // cube texture, creates the screen quad and the PerSceneBlock buffer.
+    void Init(int programCount = ProgramCount);
+    // The DirectLight program and the PerSceneBlock buffer only (vexo_06).
+    void InitDirectLight();
+    void Reshape(int width, int height);
+
+    // The frame's copies of camera and light; a change refills the PerSceneBlock
+    // and marks every object's block dirty.
+    void SyncCamera(CCamera& camera);
+    void SyncLight(const CLight& light);
+    // Empties and refills visibleObjects from the store; returns the nodes kept.
+    int BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode);
+    // The same with the viewer's globals, setting nodesVisible.
+    void BuildVisibleList();
+
+    // Sky, scene, resolve, post-processing and the buffer swap.
+    void DrawFrame();
+    // All of DrawFrame but the swap: the picture is left in the back buffer.
+    void RenderFrame();
+    // Sky and scene into the multisample framebuffer, resolved into postFrameBuffers[0].
+    void RenderScene();
+    void DrawSkybox();
+    void DrawScene();
+    void ResolveMultisample();
+    void PostProcess();
+    // Ends a frame: saves the pending screenshot from the back buffer, then swaps.
+    void SwapBuffers();
+
+    int VisibleObjectCount() const { return int(visibleObjects.size()); }
+    // Samples the framebuffer of a mode takes on this driver.
+    int SamplesOfMode(int mode) const;
+
+private:
+    CRenderer() = default;
+    void BuildPrograms(int programCount);
+    bool sampleLimitReported = false;
+};

@@ -1,0 +1,51 @@
+#pragma once
+// The orbit camera: an eye circling a target at a distance, a yaw and a pitch.
+#include "math/matrix.h"
+
+// Degrees to radians, in the single precision every angle of the viewer uses.
+inline constexpr float kDegreesToRadians = 0.017453292f;
+
+class CCamera {
+public:
+    float distance = 30.0f;
+    float yaw = 111.0f;   // degrees, kept in [0, 360]
+    float pitch = 21.0f;  // degrees, kept in [5, 85]
+    Vec3 eye;
+    Vec3 target;
+    Mat4 projection = Mat4::Identity();
+    Mat4 view = Mat4::Identity();
+
+    CCamera() { UpdateView(); }
+
+    void SetProjection(float fovDegrees, float aspect, float nearPlane, float farPlane);
+    // Recomputes eye and view from the orbit state and returns the view.
+    Mat4 UpdateView();
+    Mat4 GetProjection() const { return projection; }
+
+    // Equal projections and equal freshly computed views; recomputes both views.
+    bool operator==(CCamera& other);
+};
+
+// What the idle step reads of the keyboard and the mouse, sampled once per step.
+struct CameraInput {
+    bool left = false, right = false, up = false, down = false;
+    bool rightButton = false;
+    int cursorX = 0, cursorY = 0;  // screen pixels
+};
+
+// The per-step movement of the user's camera; keeps the last cursor position.
+struct CameraMotion {
+    float speed = 33.3f;  // ground units per second for the arrow keys
+    int lastX = 0, lastY = 0;
+};
+
+void UpdateCamera(CCamera& camera, float dt, const CameraInput& input, CameraMotion& motion);
+
+// The wheel: each step of direction d (+1 forward) moves the eye d * step nearer.
+struct WheelZoom {
+    float step = 1.5f;
+    float minDistance = 3.0f;
+    float maxDistance = 200.0f;
+};
+
+void ApplyWheel(CCamera& camera, int direction, const WheelZoom& zoom);

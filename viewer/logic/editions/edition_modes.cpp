@@ -1,0 +1,17 @@
+#include "editions/edition_modes.h"
+
+bool ApplyModeKey08(unsigned char key, int& msaaMode, int& postMode, int& cullingMode) {
+    switch (key) {
+        case '1':
+            msaaMode = (msaaMode + 1) % 4;
+            return true;
+        case '2':
+            postMode = (postMode + 1) % 3;
+            return true;
+        case '3':
+            cullingMode = (cullingMode + 1) % 3;
+            return true;
+        default:
+            return false;
+    }
+}

@@ -1,0 +1,25 @@
+#pragma once
+// The viewer's drawable town objects and the spatial nodes that hold them.
+#include "math/matrix.h"
+#include "resources/material.h"
+
+#include <cstdint>
+#include <map>
+
+struct CSceneObject {
+    std::int32_t id = 0;
+    std::int32_t lodLevel = 0;      // drawn only while its node's limit is at least this
+    std::int32_t meshIndex = -1;    // into the catalogue's meshes
+    std::int32_t textureIndex = 0;  // into the catalogue's 2-D textures
+    CMaterial material;
+    Mat4 modelMatrix = Mat4::Identity();
+    Vec3 aabbHalf;  // model space, centred on the model origin
+    std::int32_t nodeId = 0;
+};
+
+struct CSceneNode {
+    std::int32_t id = 0;
+    Vec3 center;
+    Vec3 aabbHalf;
+    std::map<std::int32_t, CSceneObject> objects;
+};

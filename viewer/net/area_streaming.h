@@ -1,0 +1,19 @@
+#pragma once
+// vexo_08's network thread: the objects around the camera with one area
+// request per pass; each answer replaces whatever is still pending.
+#include "server_link.h"
+#include "editions/object_map.h"
+
+inline constexpr float kAreaRadius = 600.0f;
+
+// One exchange; `sceneMutex` is held only to read the target and to hand over
+// the answer, never while the link talks to the server. Without a connection
+// nothing is sent and the pending records are emptied.
+void AreaStep(ServerLink& link, CAreaSceneStore& store);
+
+// AreaStep over and over while the link is up and nobody asked to stop; a link
+// that is down ends it after the one step that empties the pending records.
+void RunAreaStreaming(ServerLink& link, CAreaSceneStore& store);
+
+// Ends RunAreaStreaming after its current exchange.
+void StopAreaStreaming(CAreaSceneStore& store);

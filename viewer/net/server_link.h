@@ -1,0 +1,46 @@
+#pragma once
+// The viewer's one TCP connection to the server: connect, greeting, node and
+// node-object requests. Replies are read with blocking waits that give up after
+// `replyTimeout`; a broken, silent or oversized reply ends the connection
+// (one console line) and every later request returns nothing.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "node_record.h"
+#include "scene/stream_records.h"
+
+class ServerLink {
+public:
+    ServerLink() = default;
+    ServerLink(const ServerLink&) = delete;
+    ServerLink& operator=(const ServerLink&) = delete;
+    ~ServerLink();
+
+    // Prints the four start-up lines; false when the connection failed.
+    bool Connect(const std::string& address, int port);
+    // The earliest edition greets with its own counter value.
+    std::string RequestGreeting(std::uint16_t counter = 0);
+    std::vector<wire::NodeRecord> RequestNodes(float x, float y, float z, float radius);
+    std::vector<ObjectRecordBytes> RequestNodeObjects(const std::vector<std::int32_t>& ids);
+    // The earlier editions' object lists: the town around a point, the demo scene.
+    std::vector<ObjectRecordBytes> RequestArea(float x, float y, float z, float radius);
+    std::vector<ObjectRecordBytes> RequestWholeScene();
+
+    bool IsConnected() const { return connected; }
+
+    // How long a reply may stay silent before the connection is given up.
+    std::chrono::milliseconds replyTimeout{10000};
+
+private:
+    bool SendAll(const std::uint8_t* data, std::size_t size);
+    bool ReadExact(std::uint8_t* data, std::size_t size);
+    bool ReadCount(std::uint32_t& count, std::size_t recordSize);
+    std::vector<ObjectRecordBytes> ExchangeObjectList(const std::vector<std::uint8_t>& request);
+    void GiveUp(const char* reason);
+
+    int socket = -1;
+    bool connected = false;
+};
