@@ -143,8 +143,9 @@ TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
     // The link's time-out is 10 s; the rest is start-up under a loaded machine.
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
-    if (!hostileCase.reason.empty())
+    if (!hostileCase.reason.empty()) {
         EXPECT_NE(out.find(kLost + hostileCase.reason + "); streaming stopped\n"), std::string::npos) << out;
+    }
     // Still drawing a while later.
     std::this_thread::sleep_for(std::chrono::milliseconds(1000));
     EXPECT_TRUE(viewer.Alive()) << viewer.Output();

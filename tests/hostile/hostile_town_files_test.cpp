@@ -126,9 +126,13 @@ TEST_P(HostileTownFiles, LogsAndBuildsTheTown) {
     hostile::ChildProgram server({TOWN_SERVER}, folder);
     const std::string out = server.WaitForOutput("[ Voln Information ]", std::chrono::seconds(60));
     EXPECT_NE(out.find("[ Voln Information ]"), std::string::npos) << out.substr(0, 4000);
-    if (!GetParam().logLine.empty()) EXPECT_NE(out.find(GetParam().logLine), std::string::npos) << out.substr(0, 4000);
+    if (!GetParam().logLine.empty()) {
+        EXPECT_NE(out.find(GetParam().logLine), std::string::npos) << out.substr(0, 4000);
+    }
     // Built, then serving or ended normally, never crashed.
-    if (!server.Alive()) EXPECT_EQ(server.ExitCode(std::chrono::seconds(1)), 0) << out.substr(0, 4000);
+    if (!server.Alive()) {
+        EXPECT_EQ(server.ExitCode(std::chrono::seconds(1)), 0) << out.substr(0, 4000);
+    }
     fs::remove_all(folder);
 }
 
