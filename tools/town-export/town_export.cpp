@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <new>
 #include <set>
 
 #include "export_options.h"
@@ -67,7 +68,7 @@ private:
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int Export(int argc, char** argv) {
     const ParsedExportOptions parsed = ParseExportOptions(std::vector<std::string>(argv + 1, argv + argc));
     if (!parsed.options) {
         std::fprintf(stderr, "town-export: %s\n%s", parsed.error.c_str(), kExportUsage);
@@ -117,4 +118,13 @@ int main(int argc, char** argv) {
     std::printf("wrote %s: %zu objects in %zu nodes, %zu models, %llu bytes\n", o.output.c_str(), town->objects.size(),
                 town->nodes.size(), assets->size(), static_cast<unsigned long long>(bytes));
     return 0;
+}
+
+int main(int argc, char** argv) {
+    try {
+        return Export(argc, argv);
+    } catch (const std::bad_alloc&) {
+        if (const char* pending = PendingTemporaryFile(); pending[0] != '\0') unlink(pending);
+        return Fail("not enough memory for the glTF document of this town; export a part of it with --around");
+    }
 }
