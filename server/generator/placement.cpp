@@ -2,13 +2,13 @@
 
 #include <cstring>
 
+#include "angles.h"
 #include "number_text.h"
 #include "progress.h"
 
 namespace town {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kCell = 10.4986f;
 constexpr float kHalfCell = 5.2493f;
 

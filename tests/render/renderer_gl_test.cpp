@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "../support/guarded_run.h"
 
 namespace {
 
@@ -271,7 +272,7 @@ int main(int argc, char** argv) {
     CRenderer::Instance().Init();
     CRenderer::Instance().Reshape(800, 600);
     startLog = testing::internal::GetCapturedStdout();
-    const int result = RUN_ALL_TESTS();
+    const int result = testing_support::RunAllTestsGuarded();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(runtimeFolder);
     // The driver keeps its context's memory to the end; leave as the viewer does.
