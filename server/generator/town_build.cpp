@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "console_line.h"
 #include "describe.h"
 #include "field.h"
 #include "ground_filler.h"
@@ -29,12 +30,6 @@ std::unique_ptr<object::ServerScene>& TownSlot() {
 const object::ServerScene& OrEmpty(const std::unique_ptr<object::ServerScene>& scene) {
     static const object::ServerScene empty(1, 1);
     return scene ? *scene : empty;
-}
-
-template <typename... Args>
-void PrintLine(const char* format, Args... args) {
-    std::printf(format, args...);
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -131,12 +126,12 @@ void PrintTownStatistics(const object::ServerScene& town, std::string_view title
     std::array<size_t, 8> perType{};
     for (const object::SceneObject& obj : town.GetAllObjects())
         if (obj.type < perType.size()) ++perType[obj.type];
-    PrintLine("[ %.*s ]\n", int(title.size()), title.data());
-    PrintLine("Width:          %u\n", town.width);
-    PrintLine("Height:         %u\n", town.height);
-    PrintLine("All objects:    %zu\n", town.GetAllObjects().size());
-    for (size_t t = 0; t < perType.size(); ++t) PrintLine("Objects type-%zu: %zu\n", t, perType[t]);
-    PrintLine("\n");
+    net::PrintLine("[ %.*s ]\n", int(title.size()), title.data());
+    net::PrintLine("Width:          %u\n", town.width);
+    net::PrintLine("Height:         %u\n", town.height);
+    net::PrintLine("All objects:    %zu\n", town.GetAllObjects().size());
+    for (size_t t = 0; t < perType.size(); ++t) net::PrintLine("Objects type-%zu: %zu\n", t, perType[t]);
+    net::PrintLine("\n");
 }
 
 void BuildTown(const std::filesystem::path& root) {

@@ -5,6 +5,7 @@
 #include "describe.h"
 #include "field.h"
 #include "town_fixture.h"
+#include "../support/settings_restored.h"
 
 namespace {
 
@@ -216,6 +217,7 @@ TEST(TownBuild, ConsoleShowsLogFieldWarningsThenStatistics) {
     WriteTownFiles(folder);
     folder.Write("resources/area_presets/broken.xml", "<Preset");
     folder.Write("resources/demo_scene.xml", R"(<Preset><E><Model variants="car"/></E></Preset>)");
+    const testing_support::SettingsRestored restored;
     Settings().seed = 77;
     Settings().showField = true;
     Settings().fieldWidth = 20;
@@ -241,7 +243,6 @@ TEST(TownBuild, ConsoleShowsLogFieldWarningsThenStatistics) {
     ASSERT_EQ(town::DemoScene().GetAllObjects().size(), 1u);
     EXPECT_EQ(town::DemoScene().GetAllObjects()[0].id, 0u);
     EXPECT_EQ(town::Town().GetAllObjects()[0].id, 1u);
-    Settings() = ServerSettings{};
 }
 
 }  // namespace

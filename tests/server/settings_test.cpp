@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "../support/settings_restored.h"
 #include "../support/temp_folder.h"
 #include "random.h"
 
@@ -171,6 +172,7 @@ TEST(Settings, ReadSettingsFillsTheProcessSettingsAndPrintsTheBanner) {
     testing_support::TempFolder folder;
     folder.Write(kSettingsFileName,
                  R"(<Settings><Net><Port value="4242"/></Net><Voln><Seed value="1"/></Voln></Settings>)");
+    const testing_support::SettingsRestored restored;
     testing::internal::CaptureStdout();
     ReadSettings(folder.path());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -181,7 +183,6 @@ TEST(Settings, ReadSettingsFillsTheProcessSettingsAndPrintsTheBanner) {
     // The seed replaces the time, so the town's sequence is reproducible.
     town::SeedTownRandom();
     EXPECT_EQ(town::TownRandom().Next(), 41);
-    Settings() = ServerSettings{};
 }
 
 }  // namespace
