@@ -9,6 +9,7 @@
 #include "console_line.h"
 #include "describe.h"
 #include "field.h"
+#include "ground_filler.h"
 #include "logger.h"
 #include "placement.h"
 #include "roads.h"
@@ -36,8 +37,10 @@ const object::ServerScene& OrEmpty(const std::unique_ptr<object::ServerScene>& s
 const object::ServerScene& DemoScene() { return OrEmpty(DemoSceneSlot()); }
 const object::ServerScene& Town() { return OrEmpty(TownSlot()); }
 
-void SeedTownRandom(BuildContext& ctx) {
-    ctx.random.Seed(ctx.settings.seed ? uint32_t(*ctx.settings.seed) : uint32_t(std::time(nullptr)));
+uint32_t SeedTownRandom(BuildContext& ctx) {
+    const uint32_t seed = ctx.settings.seed ? uint32_t(*ctx.settings.seed) : uint32_t(std::time(nullptr));
+    ctx.random.Seed(seed);
+    return seed;
 }
 
 std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std::filesystem::path& root) {
@@ -54,7 +57,7 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
 }
 
 std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize) {
-    SeedTownRandom(ctx);
+    const uint32_t seed = SeedTownRandom(ctx);
     GeneratedField g =
         GenerateField(ctx.settings.fieldWidth, ctx.settings.fieldHeight, AreaCandidates(ctx.files), ctx.random);
     if (ctx.settings.showField) PrintField(g.field);
@@ -62,6 +65,8 @@ std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeS
     town->AddNodeGrid(ctx.settings.fieldWidth, ctx.settings.fieldHeight, nodeSize);
     PlaceAreas(*town, g.areas, g.field.cols, g.field.rows, ctx);
     LayRoads(*town, g.field, ctx);
+    // Last, so that every object before it keeps its id and its draws.
+    LayGround(*town, ctx.files.fillerPreset, ctx, seed);
     return town;
 }
 
@@ -135,6 +140,7 @@ void BuildTown(const std::filesystem::path& root) {
     LoadRoofs(root);
     LoadAreaPresets(root);
     LoadRoofPresets(root);
+    LoadGround(root);
     BuildContext ctx = GlobalBuildContext();
     DemoSceneSlot() = BuildDemoScene(ctx, root);
     TownSlot() = GenerateTown(ctx, 50.0f);
