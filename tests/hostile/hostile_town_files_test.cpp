@@ -210,6 +210,28 @@ std::vector<StartCase> StartCases() {
          false,
          bounded,
          {}},
+        {"AreaPresetOfFifteenMegabytes",
+         {{"resources/area_presets/block.xml", R"(<Preset width="2" height="2">)" +
+                                                   Repeat(R"(<E><Model variants="house"/></E>)", (15 << 20) / 31) +
+                                                   "</Preset>"}},
+         {},
+         {},
+         {"12", "12"},
+         0,
+         false,
+         "[W] Scene:               a preset places more objects than its area holds; the rest is left out;\n",
+         {}},
+        {"RotateListOfFifteenMegabytes",
+         {{"resources/area_presets/block.xml",
+           R"(<Preset width="2" height="2"><E><Model variants="house"/><Transform><Rotate y=")" +
+               Repeat("90 ", (15 << 20) / 3) + R"("/></Transform></E></Preset>)"}},
+         {},
+         {},
+         {"12", "12"},
+         0,
+         false,
+         "",
+         {}},
         {"GeneratorFilesThatAreFifos",
          {},
          {"resources/variants_list.xml", "resources/area_presets/pipe.xml", "resources/demo_scene.xml"},
@@ -333,9 +355,11 @@ TEST_P(HostileStart, EndsInItsLineOrServesTheTown) {
         EXPECT_EQ(out.find("[ Voln Information ]"), std::string::npos) << out.substr(0, 4000);
     } else {
         const std::string out = server.WaitForOutput("[ Voln Information ]", std::chrono::seconds(120));
-        EXPECT_NE(out.find(c.line), std::string::npos) << out.substr(0, 4000);
-        // Each bound, missing folder or refused file is said once.
-        EXPECT_EQ(out.find(c.line, out.find(c.line) + 1), std::string::npos) << out.substr(0, 4000);
+        if (!c.line.empty()) {
+            EXPECT_NE(out.find(c.line), std::string::npos) << out.substr(0, 4000);
+            // Each bound, missing folder or refused file is said once.
+            EXPECT_EQ(out.find(c.line, out.find(c.line) + 1), std::string::npos) << out.substr(0, 4000);
+        }
         std::optional<uint32_t> objects;
         for (int attempt = 0; attempt < 100 && !objects && server.Alive(); ++attempt) {
             objects = ObjectsAroundTheOrigin(port);
