@@ -167,6 +167,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// vexo_06 talks to the server on its window's thread: while a reply drips in
+// it goes on drawing, and its frames are done long before the reply's time
+// is up.
+TEST(HostileServerSlow, Vexo06KeepsDrawingWhileAReplyDripsIn) {
+    FakeServer server({{Action::Reply, Greeting()}, {Action::Drip, NodeList(Ids(100))}});
+    RunFolder folder(kEmptyCatalogue);
+    const hostile::VirtualDisplay display;
+    hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 8, display);
+    const auto code = viewer.ExitCode(std::chrono::seconds(60));
+    EXPECT_EQ(code, 0) << viewer.Output();
+    EXPECT_EQ(Count(viewer.Output(), kLost), 0u) << viewer.Output();
+}
+
 // vexo_06 says why its greeting did not come: the error of the failed call
 // (none when the server closed), or the time-out as its own reason.
 TEST(HostileServerGreeting, Vexo06NamesTheReasonItGotNoGreeting) {
