@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "angles.h"
 #include "logger.h"
 #include "number_text.h"
 #include "progress.h"
@@ -11,7 +12,6 @@
 namespace town {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 constexpr float kCell = 10.4986f;
 constexpr float kHalfCell = 5.2493f;
 
