@@ -14,6 +14,7 @@
 #include "placement.h"
 #include "progress.h"
 #include "roads.h"
+#include "xml_file.h"
 
 namespace town {
 namespace {
@@ -49,7 +50,7 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
     auto scene = std::make_unique<object::ServerScene>(1, 1);
     scene->AddNode({0, 0, 0}, {1000, 1000, 1000});
     pugi::xml_document doc;  // released once placed
-    if (doc.load_file((root / "resources" / "demo_scene.xml").c_str()).status != pugi::status_ok) {
+    if (LoadXmlFile(doc, root / "resources" / "demo_scene.xml").status != pugi::status_ok) {
         Logger::Instance().Write('W', "Scene", "could not open the demo scene description file");
         return scene;
     }

@@ -136,6 +136,9 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace) {
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
@@ -151,6 +154,34 @@ TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
     EXPECT_FALSE(ReadWholeFile(path.string(), 104));
     EXPECT_FALSE(ReadWholeFile(path.string() + ".missing", 1000));
     EXPECT_EQ(NormalisePath("MESHES\\sub\\a.obj"), "MESHES/sub/a.obj");
+}
+
+// A FIFO would block an open for reading until a writer comes: none is opened.
+TEST(FileText, OnlyRegularFilesAreOpened) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("viewer_file_kinds_" + std::to_string(getpid()));
+    fs::create_directories(folder / "folder");
+    std::ofstream(folder / "plain") << "abc";
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        FileKind kind;
+        bool read;
+    } cases[] = {
+        {"plain", FileKind::Regular, true},
+        {"fifo", FileKind::Other, false},
+        {"folder", FileKind::Other, false},
+        {"missing", FileKind::Missing, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (folder / c.name).string();
+        EXPECT_EQ(CheckFile(path).kind, c.kind) << c.name;
+        EXPECT_EQ(ReadWholeFile(path, 100).has_value(), c.read) << c.name;
+        EXPECT_EQ(IsRegularFileOfAtMost(path, 100), c.read) << c.name;
+    }
+    EXPECT_EQ(CheckFile((folder / "plain").string()).size, 3u);
+    EXPECT_FALSE(IsRegularFileOfAtMost((folder / "plain").string(), 2));
+    fs::remove_all(folder);
 }
 
 }  // namespace

@@ -37,6 +37,8 @@ Image Placeholder(int size) {
 // Anything but 8-bit RGB or RGBA (palette, grey, 16-bit, BGR) becomes 8-bit RGBA.
 bool ReadImage(const std::string& path, Image& image) {
     if (path.size() > kMaxTexturePath) return false;
+    // The image library opens the file itself: a FIFO would block it.
+    if (!IsRegularFileOfAtMost(path, kMaxTextureFileBytes)) return false;
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
