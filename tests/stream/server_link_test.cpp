@@ -12,13 +12,6 @@ namespace {
 
 using Action = ScriptStep::Action;
 
-Bytes GreetingReply(std::size_t bodySize = 128) {
-    Bytes text(bodySize, 0);
-    const std::string welcome = "Welcome to the Voln Server v0.6.7 (May  4 2018)";
-    std::copy(welcome.begin(), welcome.end(), text.begin());
-    return Message(0, text);
-}
-
 // A port nobody listens on: bind, read it, close.
 int FreePort() {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);

@@ -21,18 +21,20 @@ TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
     EXPECT_EQ(options->frames, 0);
     EXPECT_EQ(options->screenshot, "");
     EXPECT_FALSE(options->bench);
+    EXPECT_EQ(options->budget, 50000u);
 }
 
 TEST(ViewerOptions, AllOptions) {
     std::string error;
-    const auto options =
-        Parse({"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench"}, error);
+    const auto options = Parse(
+        {"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench", "--budget", "800"}, error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->serverHost, "10.0.0.2");
     EXPECT_EQ(options->serverPort, 4000);
     EXPECT_EQ(options->frames, 60);
     EXPECT_EQ(options->screenshot, "a.png");
     EXPECT_TRUE(options->bench);
+    EXPECT_EQ(options->budget, 800u);
 }
 
 TEST(ViewerOptions, BadArgumentsAreRefused) {
@@ -47,6 +49,10 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--frames", "-5"},
         {"--frames", "ten"},
         {"--frames"},
+        {"--budget", "0"},
+        {"--budget", "-1"},
+        {"--budget", "99999999999"},
+        {"--budget"},
         {"--screenshot"},
         {"--screenshot", ""},
         {"--fast"},

@@ -21,6 +21,8 @@ public:
 
     // Prints the four start-up lines; false when the connection failed.
     bool Connect(const std::string& address, int port);
+    // A new connection after a loss, without the start-up lines.
+    bool Reconnect(const std::string& address, int port);
     // The earliest edition greets with its own counter value.
     std::string RequestGreeting(std::uint16_t counter = 0);
     std::vector<wire::NodeRecord> RequestNodes(float x, float y, float z, float radius);
@@ -33,6 +35,11 @@ public:
 
     // How long a reply may stay silent before the connection is given up.
     std::chrono::milliseconds replyTimeout{10000};
+    // Print the loss as the end of streaming; off when the caller reconnects
+    // and reports the loss itself.
+    bool reportLoss = true;
+    // Why the last connect failed or the connection was given up.
+    const std::string& LostReason() const { return lostReason; }
 
 private:
     bool SendAll(const std::uint8_t* data, std::size_t size);
@@ -40,7 +47,9 @@ private:
     bool ReadCount(std::uint32_t& count, std::size_t recordSize);
     std::vector<ObjectRecordBytes> ExchangeObjectList(const std::vector<std::uint8_t>& request);
     void GiveUp(const char* reason);
+    bool Open(const std::string& address, int port, bool report);
 
     int socket = -1;
     bool connected = false;
+    std::string lostReason;
 };

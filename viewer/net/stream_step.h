@@ -1,8 +1,14 @@
 #pragma once
 // The network thread of vexo_9: nodes around the camera, then the objects of
-// the nodes not seen before, queued for the main thread.
+// the nodes not seen before, nearest first, queued for the main thread.
 #include "server_link.h"
 #include "scene/scene_store.h"
+
+#include <cstddef>
+
+// Nodes asked for in one request: small enough that the nodes around the
+// camera arrive first, large enough that a radius fills in few exchanges.
+constexpr std::size_t kNodesPerRequest = 64;
 
 // One exchange. `sceneMutex` is held only for three short sections, never while
 // the link talks to the server; while records wait for the main thread it
