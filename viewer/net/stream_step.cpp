@@ -20,6 +20,7 @@ float GroundSpan(const Vec3& a, const Vec3& b) {
 
 // Under sceneMutex: nodes named in the list that the store does not know, as wanted.
 void AddAnnounced(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) {
+    const int before = store.nodesTotal;
     for (const wire::NodeRecord& record : reply) {
         const std::int32_t id = std::int32_t(record.id);
         // A known node keeps the box it arrived with.
@@ -33,6 +34,7 @@ void AddAnnounced(CSceneStore& store, const std::vector<wire::NodeRecord>& reply
         node.state = NodeState::Wanted;
         node.announced = true;
     }
+    if (store.nodesTotal != before) store.batchNodes = kNodesPerRequest;
 }
 
 // Under sceneMutex: the wanted nodes nearest the target, marked as requested;
@@ -54,7 +56,10 @@ std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& targ
         wanted.emplace_back(distance, node.id);
         ++it;
     }
-    const std::size_t take = std::min(wanted.size(), kNodesPerRequest);
+    const std::size_t take = std::min(wanted.size(), store.batchNodes);
+    // The nearest come in a small batch; the rest in ever larger ones, so a
+    // whole radius still fills in a few exchanges.
+    if (take > 0) store.batchNodes = std::min(store.batchNodes * 2, kMostNodesPerRequest);
     std::partial_sort(wanted.begin(), wanted.begin() + std::ptrdiff_t(take), wanted.end());
     std::vector<std::int32_t> ids;
     ids.reserve(take);

@@ -4,12 +4,6 @@
 #include "server_link.h"
 #include "scene/scene_store.h"
 
-#include <cstddef>
-
-// Nodes asked for in one request: small enough that the nodes around the
-// camera arrive first, large enough that a radius fills in few exchanges.
-constexpr std::size_t kNodesPerRequest = 64;
-
 // One exchange. `sceneMutex` is held only for three short sections, never while
 // the link talks to the server; while records wait for the main thread it
 // sleeps until they are taken.

@@ -6,5 +6,13 @@
 
 float GroundDistance(const CSceneNode& node, const Vec3& point);
 
+#include <cstddef>
+
 // The radius the viewer streams nodes within.
 constexpr float kStreamRadius = 600.0f;
+
+// Nodes asked for in the first request after a list named new ones: few
+// enough that the nodes around the camera arrive first. Each further request
+// asks for twice as many, up to the most.
+constexpr std::size_t kNodesPerRequest = 64;
+constexpr std::size_t kMostNodesPerRequest = 4096;

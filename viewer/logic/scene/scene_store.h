@@ -4,6 +4,7 @@
 // around, and the counters. Everything here is guarded by `sceneMutex`.
 #include "camera/camera.h"
 #include "scene/eviction.h"
+#include "scene/node_range.h"
 #include "scene/scene_object.h"
 #include "scene/stream_records.h"
 
@@ -33,6 +34,7 @@ struct CSceneStore {
     // Where the last node list was asked for; the network thread's own.
     Vec3 nodesAskedAt;
     bool nodesAsked = false;
+    std::size_t batchNodes = kNodesPerRequest;  // nodes in the next object request
 };
 
 // Translation to the position times the rotation by turnDegrees about +y.
