@@ -18,8 +18,8 @@ struct Case {
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
 
-// Radius 600 plus a margin of 100.
-constexpr float kKeep = 700.0f;
+// Radius 600; the budget's margin is 100.
+constexpr float kRadius = 600.0f;
 
 std::size_t Objects(const std::vector<EvictionCandidate>& nodes) {
     std::size_t n = 0;
@@ -36,12 +36,13 @@ const Case kCases[] = {
      {2}},
     {"AsManyAsItTakesToFit", {{1, 900, 3, 10}, {2, 800, 1, 10}, {3, 100, 9, 10}, {4, 1000, 2, 10}}, 15, 10, {2, 4, 1}},
     {"AmongEquallyOldTheFarthestGoesFirst", {{1, 750, 4, 10}, {2, 1200, 4, 10}, {3, 0, 9, 10}}, 25, 10, {2}},
-    {"NodesWithinRadiusAndMarginStayEvenOverBudget",
+    {"TheMarginGoesOnlyAfterAllBeyondIt",
      {{1, 700, 1, 10}, {2, 650, 1, 10}, {3, 0, 1, 10}, {4, 701, 9, 10}},
-     5,
+     25,
      10,
-     {4}},
-    {"NothingFarEnoughNothingGoes", {{1, 100, 1, 50}, {2, 300, 1, 50}}, 10, 10, {}},
+     {4, 1}},
+    {"WithinTheMarginTheFarthestFirst", {{1, 620, 1, 10}, {2, 690, 9, 10}, {3, 0, 1, 10}}, 20, 10, {2}},
+    {"NodesWithinTheRadiusStayEvenOverBudget", {{1, 600, 1, 50}, {2, 300, 1, 50}, {3, 650, 1, 5}}, 10, 10, {3}},
     {"TooManyNodesEvenWhenObjectsFit", {{1, 900, 1, 0}, {2, 950, 2, 0}, {3, 10, 3, 0}}, 100, 1, {1, 2}},
 };
 
@@ -50,7 +51,7 @@ class Eviction : public testing::TestWithParam<Case> {};
 TEST_P(Eviction, ChoosesTheNodesToLetGo) {
     const Case& c = GetParam();
     StoreBudget budget{c.budgetObjects, c.budgetNodes};
-    EXPECT_EQ(ChooseEvictions(c.nodes, Objects(c.nodes), c.nodes.size(), budget, kKeep), c.evicted);
+    EXPECT_EQ(ChooseEvictions(c.nodes, Objects(c.nodes), c.nodes.size(), budget, kRadius), c.evicted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Eviction, testing::ValuesIn(kCases),

@@ -31,6 +31,13 @@ void Ingest() {
     IngestObjects(sceneStore, camera, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
+    // Written by this thread only, so read without the lock.
+    static bool toldFull = false;
+    if (!toldFull && sceneStore.recordsRefused > 0) {
+        toldFull = true;
+        std::printf("Scene store full: %zu objects held within the streaming radius; more are not shown (--budget)\n",
+                    sceneStore.budget.objects);
+    }
 }
 
 void BuildVisibleList() { CRenderer::Instance().BuildVisibleList(); }

@@ -1,7 +1,9 @@
 #pragma once
-// Which held nodes to let go once the store is over its budget: only nodes
-// beyond the streaming radius plus a margin, least recently needed first
-// (the farther first among equals), until the store fits again.
+// Which held nodes to let go once the store is over its budget, until it fits
+// again: first nodes beyond the streaming radius plus a margin, least recently
+// needed first (the farther first among equals); only when those are not
+// enough, nodes within the margin, the farthest first. Nodes within the
+// radius are never let go.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -26,6 +28,6 @@ struct EvictionCandidate {
     std::size_t objects = 0;
 };
 
-// heldObjects and heldNodes are the store's totals; keepWithin is radius + margin.
+// heldObjects and heldNodes are the store's totals.
 std::vector<std::int32_t> ChooseEvictions(std::vector<EvictionCandidate> nodes, std::size_t heldObjects,
-                                          std::size_t heldNodes, const StoreBudget& budget, float keepWithin);
+                                          std::size_t heldNodes, const StoreBudget& budget, float radius);

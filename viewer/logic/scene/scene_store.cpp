@@ -21,8 +21,7 @@ Mat4 PlacementMatrix(const Vec3& position, float turnDegrees) {
     return m;
 }
 
-void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node, const NodeRelease& release) {
-    if (release) release(node->second);
+void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node) {
     if (node->second.announced) --store.nodesTotal;
     store.objectsTotal -= int(node->second.objects.size());
     store.nodes.erase(node);
@@ -35,7 +34,7 @@ constexpr std::size_t kNodeIdOffset = 49;
 // Marks the nodes within reach as needed now; lets go of the others, least
 // recently needed first, while the store with the incoming records would be
 // over its budget.
-void KeepWithinBudget(CSceneStore& store, const Vec3& target, const NodeRelease& release) {
+void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
     std::size_t incoming = store.pendingObjects.size();
     std::set<std::int32_t> newNodes;
     for (const ObjectRecordBytes& bytes : store.pendingObjects) {
@@ -62,19 +61,18 @@ void KeepWithinBudget(CSceneStore& store, const Vec3& target, const NodeRelease&
     // However many arrive, the nearest of them find room.
     room.objects = std::max(room.objects, std::size_t(1));
     room.nodes = std::max(room.nodes, std::size_t(1));
-    for (std::int32_t id : ChooseEvictions(std::move(candidates), held, store.nodes.size(), room, keepWithin))
-        ForgetNode(store, store.nodes.find(id), release);
+    for (std::int32_t id : ChooseEvictions(std::move(candidates), held, store.nodes.size(), room, kStreamRadius))
+        ForgetNode(store, store.nodes.find(id));
 }
 
 }  // namespace
 
-void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel,
-                   const NodeRelease& release) {
+void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel) {
     bool hadRecords = false;
     {
         std::lock_guard lock(store.sceneMutex);
         ++store.ingestPasses;
-        KeepWithinBudget(store, camera.target, release);
+        KeepWithinBudget(store, camera.target);
         hadRecords = !store.pendingObjects.empty();
         for (const ObjectRecordBytes& bytes : store.pendingObjects) {
             wire::ByteReader reader(bytes);

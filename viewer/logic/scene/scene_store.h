@@ -40,21 +40,18 @@ struct CSceneStore {
 // Translation to the position times the rotation by turnDegrees about +y.
 Mat4 PlacementMatrix(const Vec3& position, float turnDegrees);
 
-// Called for each node before the store lets it go, so the graphics side can
-// release what it made for the node's objects.
-using NodeRelease = std::function<void(const CSceneNode& node)>;
-
 // Builds the drawable object of a model id (the resource catalogue in the viewer).
 using ObjectFactory = std::function<CSceneObject(const std::string& modelName)>;
 
 // The idle step's share: pending records become objects in their nodes, the
 // camera is copied for the network thread, the queue is emptied. Over its
 // budget the store first lets go of nodes the camera left behind.
-void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel,
-                   const NodeRelease& release = {});
+void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel);
 
 // Under sceneMutex: removes the node with its objects and counts.
-void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node, const NodeRelease& release = {});
+// The renderer keeps nothing per object beyond the frame that drew it, so
+// dropping a node from the store releases all it holds.
+void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node);
 
 // Wakes the network thread for good.
 void StopStreaming(CSceneStore& store);
