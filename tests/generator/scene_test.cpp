@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "area_brute_force.h"
 #include "random.h"
 
 namespace {
@@ -31,27 +32,8 @@ std::vector<uint32_t> Ids(const std::vector<const SceneObject*>& objects) {
     return ids;
 }
 
-// The answer by definition: objects entered into some node whose distance is at
-// most R; capped to the nearest (equal distances by id), else ascending by id.
 std::vector<uint32_t> BruteForce(const object::Scene& scene, float x, float y, float z, float r, int32_t limit) {
-    std::vector<uint32_t> inNodes;
-    for (const object::SceneNode& n : scene.nodes()) inNodes.insert(inNodes.end(), n.ids.begin(), n.ids.end());
-    std::sort(inNodes.begin(), inNodes.end());
-    inNodes.erase(std::unique(inNodes.begin(), inNodes.end()), inNodes.end());
-    std::vector<std::pair<double, uint32_t>> found;
-    for (uint32_t id : inNodes) {
-        const SceneObject* o = scene.FindObject(id);
-        const double dx = double(o->transform[12]) - x, dz = double(o->transform[14]) - z;
-        const double d = std::sqrt(dx * dx + double(y) * y + dz * dz);
-        if (d <= r) found.push_back({d, id});
-    }
-    if (found.size() > size_t(limit)) {
-        std::sort(found.begin(), found.end());
-        found.resize(size_t(limit));
-    }
-    std::vector<uint32_t> ids;
-    for (auto& f : found) ids.push_back(f.second);
-    return ids;
+    return Ids(town_testing::BruteForceArea(scene, x, y, z, r, limit));
 }
 
 constexpr object::HalfExtents kSmall{1, 1, 1};
@@ -201,7 +183,6 @@ TEST(SceneQuery, HostileQueriesAreBounded) {
     EXPECT_TRUE(scene.FindObjectsAround(nan, 0, 0, 100, kNoCap).empty());
     EXPECT_TRUE(scene.FindObjectsAround(0, nan, 0, 100, kNoCap).empty());
     EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, nan, kNoCap).empty());
-    EXPECT_TRUE(scene.FindNodesAround(0, 0, 0, nan).empty());
     EXPECT_EQ(scene.FindObjectsAround(0, 0, 0, inf, kNoCap).size(), 300u);
     EXPECT_EQ(scene.FindObjectsAround(0, 0, 0, inf, 100).size(), 100u);
     EXPECT_EQ(scene.FindObjectsAround(1e30f, 0, -1e30f, 2e30f, 100).size(), 100u);
@@ -211,13 +192,13 @@ TEST(SceneQuery, HostileQueriesAreBounded) {
     EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, 1000, -3).empty());
 }
 
-TEST(SceneQuery, NodesAroundAreThoseThatHoldNearObjects) {
+TEST(SceneQuery, ObjectsAroundComeFromTheNodesThatHoldNearObjects) {
     ServerScene town(4, 4);
     town.AddNodeGrid(2, 2, 50.0f);
     town.AddObject(MakeObject(1, -25, 0, -25, &kSmall));
     town.AddObject(MakeObject(2, 25, 0, 25, &kSmall));
-    EXPECT_EQ(town.FindNodesAround(-25, 0, -25, 10), std::vector<uint32_t>{0});
-    EXPECT_EQ(town.FindNodesAround(0, 0, 0, 100), (std::vector<uint32_t>{0, 3}));
+    EXPECT_EQ(Ids(town.FindObjectsAround(-25, 0, -25, 10, kNoCap)), std::vector<uint32_t>{1});
+    EXPECT_EQ(Ids(town.FindObjectsAround(0, 0, 0, 100, kNoCap)), (std::vector<uint32_t>{1, 2}));
 }
 
 }  // namespace

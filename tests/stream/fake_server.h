@@ -15,7 +15,8 @@
 using Bytes = std::vector<std::uint8_t>;
 
 struct ScriptStep {
-    enum class Action { Reply, Silent, Close } action = Action::Reply;
+    // Drip: the reply one byte every 50 ms, as a server that is slow but alive.
+    enum class Action { Reply, Silent, Close, Drip } action = Action::Reply;
     Bytes reply;
     // How long the reply is held back, so a test can act while it is on its way.
     std::chrono::milliseconds delay{0};
