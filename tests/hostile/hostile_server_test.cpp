@@ -169,9 +169,7 @@ TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
     // vexo_9 goes on to reconnect; the others stop streaming.
-    const char* ending = std::string(edition.name) == "vexo_9" ? ")
-" : "); streaming stopped
-";
+    const char* ending = std::string(edition.name) == "vexo_9" ? ")\n" : "); streaming stopped\n";
     if (!hostileCase.reason.empty()) {
         EXPECT_NE(out.find(kLost + hostileCase.reason + ending), std::string::npos) << out;
     }

@@ -229,8 +229,7 @@ void ServerLink::GiveUp(const char* reason, LinkFailure why) {
     failure = why;
     lostReason = reason;
     if (reportLoss) {
-        std::printf("Server connection lost (%s); streaming stopped
-", reason);
+        std::printf("Server connection lost (%s); streaming stopped\n", reason);
         std::fflush(stdout);
     }
     connected = false;
