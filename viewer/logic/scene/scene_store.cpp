@@ -31,9 +31,8 @@ namespace {
 
 constexpr std::size_t kNodeIdOffset = 49;
 
-// Marks the nodes within reach as needed now; lets go of the others, least
-// recently needed first, while the store with the incoming records would be
-// over its budget.
+// Marks the nodes within reach as needed now; while the store with the
+// incoming records would be over its budget, lets go of nodes left behind.
 void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
     std::size_t incoming = store.pendingObjects.size();
     std::set<std::int32_t> newNodes;
@@ -58,9 +57,6 @@ void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
         if (over) candidates.push_back({id, distance, node.lastNeeded, node.objects.size()});
     }
     if (!over) return;
-    // However many arrive, the nearest of them find room.
-    room.objects = std::max(room.objects, std::size_t(1));
-    room.nodes = std::max(room.nodes, std::size_t(1));
     for (std::int32_t id : ChooseEvictions(std::move(candidates), held, store.nodes.size(), room, kStreamRadius))
         ForgetNode(store, store.nodes.find(id));
 }
