@@ -12,6 +12,7 @@
 #include "ground_filler.h"
 #include "logger.h"
 #include "placement.h"
+#include "progress.h"
 #include "roads.h"
 
 namespace town {
@@ -101,8 +102,12 @@ WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<ui
         out += '\n';
         if (out.size() >= kBlock) flush();
     };
+    const std::span<const object::SceneObject> objects = town.GetAllObjects();
+    Progress progress("writing the warnings", objects.size(), objects.size() > kProgressCells);
     wire::ObjectRecord r;
-    for (const object::SceneObject& obj : town.GetAllObjects()) {
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const object::SceneObject& obj = objects[i];
+        if (i % 4096 == 0) progress.Update(i);
         object::Describe(obj, r);
         const auto& h = r.halfExtents;
         const auto& p = r.position;
@@ -112,6 +117,7 @@ WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<ui
     }
     flush();
     std::fflush(stdout);
+    progress.Finish();
     return count;
 }
 
