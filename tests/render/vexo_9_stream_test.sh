@@ -3,6 +3,8 @@
 #   offline: no server at the address; the window runs on with an empty town.
 #   stream:  a real server on a free port; greeting, title counts, keys, screenshot.
 #   walk:    a town of 150 x 150; holding the Up arrow grows the node total.
+#   restart: the server is killed under the running viewer and started again:
+#            the viewer reconnects, greets again, keeps what it held, streams on.
 # usage: vexo_9_stream_test.sh MODE VEXO_9 SERVER RUNTIME_FOLDER
 set -u
 mode=$1 viewer=$2 server=$3 town=$4
@@ -77,6 +79,11 @@ wait_for_title() {  # seconds, text
 
 start_server() {  # width height
   port=$(free_port)
+  write_settings "$1" "$2"
+  run_server server.log
+}
+
+write_settings() {  # width height
   cat >server_settings.xml <<XML
 <?xml version="1.0"?>
 <Settings>
@@ -86,10 +93,14 @@ start_server() {  # width height
   <Probabilities><Hydrant probability="0.3"/><Roof probability="0.5"/></Probabilities>
 </Settings>
 XML
-  "$server" >server.log 2>&1 &
-  pids+=("$!")
+}
+
+run_server() {  # log file
+  "$server" >"$1" 2>&1 &
+  server_pid=$!
+  pids+=("$server_pid")
   # Listening: the server's own socket on the port (hang guard 300 s).
-  python3 "$ports" wait "$!" "$port" 300 || { fail "server never listened on $port"; finish; }
+  python3 "$ports" wait "$server_pid" "$port" 300 || { fail "server never listened on $port"; finish; }
 }
 
 case "$mode" in
@@ -140,6 +151,37 @@ walk)
   sleep 8
   xdotool keyup Up
   title=$(wait_for_counts 90 "\$2 > $before") || fail "node total stayed at $before: $title"
+  ;;
+restart)
+  start_server 150 150
+  start_viewer restart.log --server "127.0.0.1:$port"
+  wait_for_counts 120 '$2 > 0 && $4 > 0' >/dev/null || fail "no nodes or objects before the restart"
+  sleep 3
+  read -r _ nodes_before _ objects_before <<<"$(counts_of "$(title_of "$window")")"
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null
+  deadline=$((SECONDS + 30))
+  until grep -q '^Server connection lost (' restart.log; do
+    [ $SECONDS -lt $deadline ] || { fail "no line for the lost server"; break; }
+    sleep 0.2
+  done
+  # A few attempts against no server at all.
+  sleep 3
+  kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended with its server"
+  run_server server2.log
+  deadline=$((SECONDS + 60))
+  until grep -qx 'Connected to the server again' restart.log; do
+    [ $SECONDS -lt $deadline ] || { fail "never connected again"; break; }
+    sleep 0.2
+  done
+  [ "$(grep -c '^Server connection lost (' restart.log)" = 1 ] || fail "not one line for the loss"
+  [ "$(grep -c "^Reconnecting to 127.0.0.1:$port " restart.log)" = 1 ] || fail "not one line for reconnecting"
+  [ "$(grep -cx 'Welcome to the Voln Server v0.6.7 (May  4 2018)' restart.log)" = 2 ] || fail "the greeting not repeated"
+  title=$(wait_for_counts 30 "\$2 >= $nodes_before && \$4 >= $objects_before") ||
+    fail "the store was not kept: $title, before $nodes_before nodes $objects_before objects"
+  xdotool keydown Up
+  sleep 6
+  xdotool keyup Up
+  title=$(wait_for_counts 90 "\$2 > $nodes_before") || fail "no streaming after the restart: $title"
   ;;
 *)
   echo "unknown mode $mode"; exit 2 ;;

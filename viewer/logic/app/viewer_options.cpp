@@ -39,6 +39,12 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
                 error = "--frames wants a positive count, got \"" + std::string(value) + "\"";
                 return std::nullopt;
             }
+        } else if (arg == "--budget" && hasValue) {
+            const std::string_view value = argv[++i];
+            if (!ParseNumber(value, options.budget, std::size_t(1), std::size_t(1) << 32)) {
+                error = "--budget wants a positive count of objects, got \"" + std::string(value) + "\"";
+                return std::nullopt;
+            }
         } else if (arg == "--screenshot" && hasValue) {
             options.screenshot = argv[++i];
             if (options.screenshot.empty()) {

@@ -2,6 +2,7 @@
 // The viewers' own command-line options (GLUT has taken its own before).
 #include "app/texture_sampling.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -12,9 +13,11 @@ struct ViewerOptions {
     std::string screenshot;  // empty: none
     bool bench = false;
     SamplingRequest sampling = SamplingRequest::Auto;
+    // vexo_9: the most objects its store holds before it lets far nodes go.
+    std::size_t budget = 50000;
 };
 
-// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench and
-// --sampling auto|anisotropic|trilinear.
+// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench,
+// --sampling auto|anisotropic|trilinear and --budget N.
 // On a bad or unknown argument returns nothing and describes it in error.
 std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error);
