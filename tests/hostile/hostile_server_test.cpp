@@ -190,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
 // it goes on drawing, and its frames are done long before the reply's time
 // is up.
 TEST(HostileServerSlow, Vexo06KeepsDrawingWhileAReplyDripsIn) {
-    FakeServer server({{Action::Reply, Greeting()}, {Action::Drip, NodeList(Ids(100))}});
+    FakeServer server({{Action::Reply, GreetingReply()}, {Action::Drip, NodeList(Ids(100))}});
     RunFolder folder(kEmptyCatalogue);
     const hostile::VirtualDisplay display;
     hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 8, display);
@@ -291,7 +291,7 @@ TEST(HostileViewerFiles, FifoInPlaceOfAFileIsNotOpened) {
         Write(folder.Path() / "TEXTURES/good.png", "");
         fs::remove(folder.Path() / c.fifo);
         ASSERT_EQ(mkfifo((folder.Path() / c.fifo).c_str(), 0600), 0);
-        std::vector<ScriptStep> script{{Action::Reply, Greeting()}};
+        std::vector<ScriptStep> script{{Action::Reply, GreetingReply()}};
         for (int i = 0; i < 60; ++i) script.push_back({Action::Reply, WithCount(1, 1, Record(1, 1, "house"))});
         FakeServer server(script);
         const hostile::VirtualDisplay display;
