@@ -47,6 +47,11 @@ struct Connection {
     std::map<uint64_t, QueryAnswer> early;
     // Its queries still waiting for their due time.
     size_t scheduled = 0;
+    // Due queries wait here while this many of its own are at the reply
+    // threads, so that a client with a burst takes its turn beside the others.
+    static constexpr size_t kMaxAtWork = 2;
+    size_t atWork = 0;
+    std::deque<QueryJob> due;
 
     // The client holds its share: the socket is not read until its replies
     // are taken.

@@ -31,6 +31,8 @@ constexpr int kMaxAcceptsPerWake = 64;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
 // What a waiting query costs beyond its message.
 constexpr size_t kQueryOverhead = 128;
+// A client's share never drops below this, however many clients there are.
+constexpr size_t kMinShare = size_t{1} << 20;
 
 uint32_t DrawDelay(const EngineOptions& o) {
     if (o.pingMax == o.pingMin) return o.pingMin;
@@ -55,7 +57,7 @@ size_t DefaultMemoryBudget() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return size_t{1} << 30;
-    return static_cast<size_t>(pages) / 8 * static_cast<size_t>(pageSize);
+    return static_cast<size_t>(pages) / 16 * static_cast<size_t>(pageSize);
 }
 
 NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
@@ -318,8 +320,8 @@ bool NetworkEngine::FrameMessages(Connection& c, Clock::time_point now) {
             return false;
         }
         // One request is always taken, so a reply larger than the share still goes out.
-        size_t share = c.charged + c.outputBytes;
-        if (share > 0 && share + cost > options_.maxUnsentBytes) {
+        size_t held = c.charged + c.outputBytes;
+        if (held > 0 && held + cost > Share()) {
             c.readPaused = true;
             break;
         }
@@ -429,8 +431,15 @@ bool NetworkEngine::UpdateInterest(Connection& c) {
     return true;
 }
 
+size_t NetworkEngine::Share() const {
+    // The budget split evenly, so that many greedy clients together stay
+    // within it; a few may each use the whole cap.
+    size_t even = budget_ / std::max<size_t>(1, connections_.size());
+    return std::clamp(even, std::min(kMinShare, options_.maxUnsentBytes), options_.maxUnsentBytes);
+}
+
 bool NetworkEngine::HoldsItsShare(const Connection& c) const {
-    return c.readPaused || c.charged + c.outputBytes > options_.maxUnsentBytes;
+    return c.readPaused || c.charged + c.outputBytes > Share();
 }
 
 void NetworkEngine::Settle(Connection& c, Clock::time_point now) {
@@ -438,7 +447,7 @@ void NetworkEngine::Settle(Connection& c, Clock::time_point now) {
         Close(c);
         return;
     }
-    if (c.readPaused && c.charged + c.outputBytes <= options_.maxUnsentBytes / 2) {
+    if (c.readPaused && c.charged + c.outputBytes <= Share() / 2) {
         c.readPaused = false;
         // Requests may wait whole in the buffer: no read would bring them up again.
         if (!FrameMessages(c, now)) return;
@@ -473,7 +482,7 @@ void NetworkEngine::Schedule(Clock::time_point now) {
 }
 
 void NetworkEngine::Dispatch(Clock::time_point now) {
-    std::vector<QueryJob> due;
+    std::vector<QueryJob> batch;
     while (!pendingQueries_.empty() && pendingQueries_.begin()->first <= now) {
         QueryJob job = std::move(pendingQueries_.begin()->second);
         pendingQueries_.erase(pendingQueries_.begin());
@@ -486,14 +495,28 @@ void NetworkEngine::Dispatch(Clock::time_point now) {
         Connection& c = *it->second;
         c.scheduled -= 1;
         job.sequence = c.nextSequence++;
-        due.push_back(std::move(job));
+        c.due.push_back(std::move(job));
+        Feed(c, batch);
     }
-    if (due.empty()) return;
-    size_t count = due.size();
+    PushWork(batch);
+}
+
+void NetworkEngine::Feed(Connection& c, std::vector<QueryJob>& batch) {
+    while (c.atWork < Connection::kMaxAtWork && !c.due.empty()) {
+        batch.push_back(std::move(c.due.front()));
+        c.due.pop_front();
+        c.atWork += 1;
+    }
+}
+
+void NetworkEngine::PushWork(std::vector<QueryJob>& batch) {
+    if (batch.empty()) return;
+    size_t count = batch.size();
     {
         std::lock_guard lock(workMutex_);
-        for (QueryJob& job : due) work_.push_back(std::move(job));
+        for (QueryJob& job : batch) work_.push_back(std::move(job));
     }
+    batch.clear();
     if (count == 1)
         workReady_.notify_one();
     else
@@ -516,10 +539,13 @@ void NetworkEngine::TakeAnswers(Clock::time_point now) {
     }
     int32_t nowMs = MsOf(now);
     std::vector<uint64_t> touched;
+    std::vector<QueryJob> batch;
     for (QueryAnswer& a : answers) {
         auto it = connections_.find(a.connectionId);
         if (it == connections_.end()) continue;
         Connection& c = *it->second;
+        c.atWork -= 1;
+        Feed(c, batch);
         if (a.sequence != c.nextDelivery) {
             c.early.emplace(a.sequence, std::move(a));
             continue;
@@ -530,6 +556,7 @@ void NetworkEngine::TakeAnswers(Clock::time_point now) {
             Deliver(c, e->second, nowMs);
         if (touched.empty() || touched.back() != c.id) touched.push_back(c.id);
     }
+    PushWork(batch);
     for (uint64_t id : touched) {
         auto it = connections_.find(id);
         if (it == connections_.end()) continue;

@@ -28,10 +28,11 @@ struct EngineOptions {
     uint32_t pingMax = 0;
     // Accept lines, transfer errors and dropped clients are printed.
     bool verbose = true;
-    // One client's share: unsent replies plus what its waiting queries will
-    // cost. At the share its socket is not read; a client that then takes no
-    // byte for stallMs is disconnected. A single reply larger than the share
-    // is still sent to a client that keeps reading.
+    // One client's share at most: unsent replies plus what its waiting
+    // queries will cost (less when the budget split among all clients is
+    // less, but never below 1 MiB). At its share a client's socket is not
+    // read; one that then takes no byte for stallMs is disconnected. A single
+    // reply larger than the share is still sent to a client that keeps reading.
     size_t maxUnsentBytes = size_t{64} << 20;
     int stallMs = 5000;
     // What all clients together may hold; when it is exceeded the client
@@ -46,7 +47,7 @@ struct EngineOptions {
     std::function<size_t(std::span<const uint8_t> message)> replyBound;
 };
 
-// An eighth of the machine's physical memory.
+// A sixteenth of the machine's physical memory.
 size_t DefaultMemoryBudget();
 
 // Answers one query: fills reply with the whole reply message (header
@@ -100,12 +101,18 @@ private:
     // After anything changed on c: counts what it holds, resumes reading or
     // closes it when nothing more will happen on it, updates its interest.
     void Settle(Connection& c, Clock::time_point now);
+    // What one client may have in flight now: maxUnsentBytes, or less when
+    // many clients share the budget.
+    size_t Share() const;
     // It has as much in flight as one client may: the cap on unsent bytes
     // applies while it takes none of them.
     bool HoldsItsShare(const Connection& c) const;
 
     void Schedule(Clock::time_point now);
     void Dispatch(Clock::time_point now);
+    // Moves c's due queries to the batch while it has fewer than its share at work.
+    void Feed(Connection& c, std::vector<QueryJob>& batch);
+    void PushWork(std::vector<QueryJob>& batch);
     void TakeAnswers(Clock::time_point now);
     void Deliver(Connection& c, QueryAnswer& a, int32_t nowMs);
     void CheckStalls(Clock::time_point now);

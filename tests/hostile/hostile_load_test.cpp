@@ -48,8 +48,8 @@ void SendWithoutReading(WireClient& c, const Bytes& request, std::chrono::millis
 }
 
 // A NodeObjects request that names the fullest node so often that its reply
-// is some 60 MB, just under a client's 64 MiB share.
-Bytes HugeAsk(uint16_t port) {
+// is about `bytes` long.
+Bytes HugeAsk(uint16_t port, size_t bytes) {
     auto c = WireClient::Connect(port, 5000);
     if (!c || !c->Send(wire::NodesRequest({0, 0, 0, 1e6f}))) return {};
     auto reply = c->ReadMessage(5000);
@@ -68,7 +68,7 @@ Bytes HugeAsk(uint16_t port) {
         }
     }
     if (bestCount == 0) return {};
-    const size_t times = std::min<size_t>(65536, (size_t{60} << 20) / (size_t{bestCount} * wire::ObjectRecord::kSize));
+    const size_t times = std::min<size_t>(65536, bytes / (size_t{bestCount} * wire::ObjectRecord::kSize));
     return wire::NodeObjectsRequest(std::vector<uint32_t>(times, best));
 }
 
@@ -90,7 +90,8 @@ std::vector<LoadCase> Cases() {
         {"EightClientsAskForHugeRepliesThenReset",
          {},
          [](uint16_t port) {
-             const Bytes ask = HugeAsk(port);
+             // Some 60 MB each, just under a client's 64 MiB share.
+             const Bytes ask = HugeAsk(port, size_t{60} << 20);
              ASSERT_FALSE(ask.empty());
              std::vector<std::thread> peers;
              for (int i = 0; i < 8; ++i)
@@ -107,8 +108,10 @@ std::vector<LoadCase> Cases() {
         {"ClientsThatNeverReadMeetTheMemoryBudget",
          {.memoryBudgetMiB = 64},
          [](uint16_t port) {
-             // Each client alone may hold 64 MiB: together they pass the budget.
-             const Bytes ask = wire::AreaRequest({0, 0, 0, 600});
+             // One reply larger than its even share is still built for each
+             // client: together they pass the budget.
+             const Bytes ask = HugeAsk(port, size_t{20} << 20);
+             ASSERT_FALSE(ask.empty());
              std::vector<std::thread> peers;
              for (int i = 0; i < 6; ++i)
                  peers.emplace_back([&] {

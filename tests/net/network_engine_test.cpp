@@ -348,6 +348,8 @@ TEST(NetworkEngine, OverTheBudgetTheLargestHolderIsClosed) {
         WireClient small = Connect(server);
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(small.Send(Request(1, {2})));
         for (int i = 0; i < 8; ++i) ASSERT_TRUE(big.Send(Request(1, {1})));
+        // Neither reads: the statistics show when one was closed.
+        EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
         EXPECT_TRUE(big.ClosedByPeer(10000));
         WireClient other = Connect(server);
         ASSERT_TRUE(other.Send(Request(0)));
