@@ -1,6 +1,7 @@
 #include "area_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -20,22 +21,27 @@ double Slack(double r, double x, double z) { return 1e-7 * (1 + r + std::fabs(x)
 
 bool Before(double da, uint32_t a, double db, uint32_t b) { return da < db || (da == db && a < b); }
 
-// Ascending, by 11-bit digits from the lowest.
+// Stable sort by bits [low, high) of each item, 11 at a time from the lowest.
+template <typename T>
+void RadixSort(std::vector<T>& v, unsigned low, unsigned high) {
+    thread_local std::vector<T> spare;
+    spare.resize(v.size());
+    for (unsigned shift = low; shift < high; shift += 11) {
+        uint32_t counts[2049] = {};
+        for (T k : v) ++counts[((k >> shift) & 2047) + 1];
+        for (size_t d = 1; d < 2049; ++d) counts[d] += counts[d - 1];
+        for (T k : v) spare[counts[(k >> shift) & 2047]++] = k;
+        v.swap(spare);
+    }
+}
+
 void SortIndices(std::vector<uint32_t>& v) {
     if (v.size() < kRadixFrom) {
         std::sort(v.begin(), v.end());
         return;
     }
     const uint32_t top = *std::max_element(v.begin(), v.end());
-    thread_local std::vector<uint32_t> spare;
-    spare.resize(v.size());
-    for (uint32_t shift = 0; shift < 32 && (top >> shift) != 0; shift += 11) {
-        uint32_t counts[2049] = {};
-        for (uint32_t k : v) ++counts[((k >> shift) & 2047) + 1];
-        for (size_t d = 1; d < 2049; ++d) counts[d] += counts[d - 1];
-        for (uint32_t k : v) spare[counts[(k >> shift) & 2047]++] = k;
-        v.swap(spare);
-    }
+    RadixSort(v, 0, unsigned(std::bit_width(top)));
 }
 
 // Cells [first, last] along one axis that [lo, hi] can reach; empty (first >
@@ -235,6 +241,37 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
     }
 }
 
+// The cap first of found by distance, then index. Long lists are sorted by
+// the top 32 bits of their distances (the order of non-negative doubles is
+// that of their bits), and the few runs that share those bits by comparison.
+void AreaIndex::NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out) {
+    auto before = [](const Candidate& a, const Candidate& b) {
+        return Before(a.distance, a.index, b.distance, b.index);
+    };
+    out.reserve(cap);
+    if (found.size() < kRadixFrom) {
+        std::nth_element(found.begin(), found.begin() + ptrdiff_t(cap - 1), found.end(), before);
+        std::sort(found.begin(), found.begin() + ptrdiff_t(cap), before);
+        for (size_t k = 0; k < cap; ++k) out.push_back(found[k].index);
+        return;
+    }
+    thread_local std::vector<uint64_t> keys;
+    keys.resize(found.size());
+    for (size_t k = 0; k < found.size(); ++k)
+        keys[k] = (std::bit_cast<uint64_t>(found[k].distance) & ~uint64_t{0xffffffff}) | k;
+    RadixSort(keys, 32, 64);
+    auto at = [&](size_t k) -> const Candidate& { return found[keys[k] & 0xffffffff]; };
+    for (size_t first = 0; first < cap;) {
+        size_t last = first + 1;
+        while (last < keys.size() && (keys[last] >> 32) == (keys[first] >> 32)) ++last;
+        if (last - first > 1)
+            std::sort(keys.begin() + ptrdiff_t(first), keys.begin() + ptrdiff_t(last),
+                      [&](uint64_t a, uint64_t b) { return before(found[a & 0xffffffff], found[b & 0xffffffff]); });
+        first = last;
+    }
+    for (size_t k = 0; k < cap; ++k) out.push_back(at(k).index);
+}
+
 void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std::vector<uint32_t>& out) const {
     out.clear();
     if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return;
@@ -247,15 +284,7 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
 
     thread_local std::vector<Candidate> found;
     found.clear();
-    auto emitNearest = [&] {
-        auto before = [](const Candidate& a, const Candidate& b) {
-            return Before(a.distance, a.index, b.distance, b.index);
-        };
-        std::nth_element(found.begin(), found.begin() + ptrdiff_t(cap - 1), found.end(), before);
-        std::sort(found.begin(), found.begin() + ptrdiff_t(cap), before);
-        out.reserve(cap);
-        for (size_t k = 0; k < cap; ++k) out.push_back(found[k].index);
-    };
+    auto emitNearest = [&] { NearestFirst(found, cap, out); };
     auto emitById = [&] {
         out.reserve(found.size());
         for (const Candidate& c : found) out.push_back(c.index);

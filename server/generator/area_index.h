@@ -43,6 +43,7 @@ private:
         uint32_t first, last;  // points first .. last - 1
     };
 
+    static void NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out);
     // Points within distance `within` of (x, y, z) with their distances, or
     // (withDistance false) only their indices.
     void Collect(double x, double yy, double z, double within, bool withDistance, std::vector<Candidate>& found,
