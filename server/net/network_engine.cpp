@@ -64,6 +64,7 @@ NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
     : options_(std::move(options)),
       handler_(std::move(handler)),
       budget_(options_.memoryBudget ? options_.memoryBudget : DefaultMemoryBudget()),
+      replyThreads_(options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency())),
       nextConnectionId_(kFirstConnectionId) {
     // Made here so that Stop may run on any thread at any time.
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -158,7 +159,20 @@ void NetworkEngine::RunNetworkLoop() {
     while (keepRunning_) {
         timespec wait{};
         bool timed = NextWake(Clock::now(), wait);
+        {
+            // Reply threads write the wake-up only while this thread sleeps.
+            std::lock_guard lock(doneMutex_);
+            if (!done_.empty()) {
+                wait = {};
+                timed = true;
+            }
+            networkAsleep_ = true;
+        }
         int n = epoll_pwait2(epollFd_, events, kMaxEvents, timed ? &wait : nullptr, nullptr);
+        {
+            std::lock_guard lock(doneMutex_);
+            networkAsleep_ = false;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             ReportSocketError("error while waiting for sockets");
@@ -517,10 +531,8 @@ void NetworkEngine::PushWork(std::vector<QueryJob>& batch) {
         for (QueryJob& job : batch) work_.push_back(std::move(job));
     }
     batch.clear();
-    if (count == 1)
-        workReady_.notify_one();
-    else
-        workReady_.notify_all();
+    // One thread per query: waking them all would only send most back to sleep.
+    for (size_t i = 0; i < count && i < replyThreads_; ++i) workReady_.notify_one();
 }
 
 void NetworkEngine::DropDeadJobs() {
@@ -650,18 +662,17 @@ void NetworkEngine::Worker() {
         {
             std::lock_guard lock(doneMutex_);
             done_.push_back(std::move(a));
-            wake = !doneSignalled_;
-            doneSignalled_ = true;
+            wake = networkAsleep_ && !doneSignalled_;
+            doneSignalled_ = doneSignalled_ || wake;
         }
         if (wake) Wake();
     }
 }
 
 void NetworkEngine::ReplyLoop() {
-    unsigned count = options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> others;
-    others.reserve(count - 1);
-    for (unsigned i = 1; i < count; ++i) others.emplace_back([this] { Worker(); });
+    others.reserve(replyThreads_ - 1);
+    for (unsigned i = 1; i < replyThreads_; ++i) others.emplace_back([this] { Worker(); });
     Worker();
     for (std::thread& t : others) t.join();
 }

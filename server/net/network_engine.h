@@ -129,6 +129,7 @@ private:
     EngineOptions options_;
     QueryHandler handler_;
     size_t budget_;
+    unsigned replyThreads_;
     int listenFd_ = -1;
     int epollFd_ = -1;
     int wakeFd_ = -1;
@@ -164,6 +165,8 @@ private:
     std::vector<QueryAnswer> done_;
     // The network thread was woken for answers it has not taken yet.
     bool doneSignalled_ = false;
+    // The network thread waits for events (or is about to).
+    bool networkAsleep_ = false;
 };
 
 }  // namespace net
