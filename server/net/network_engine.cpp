@@ -194,7 +194,7 @@ void NetworkEngine::RunNetworkLoop() {
         }
         TakeAnswers(now);
         Schedule(now);
-        Dispatch(Clock::now());
+        FallDue(Clock::now());
         CheckStalls(now);
         KeepWithinBudget();
         if (deadJobs_ > 64 && deadJobs_ * 2 > pendingQueries_.size()) DropDeadJobs();
@@ -346,12 +346,11 @@ bool NetworkEngine::FrameMessages(Connection& c, Clock::time_point now) {
         job.query.receivedMs = nowMs;
         job.query.socket = c.fd;
         job.query.connectionId = c.id;
-        job.due = now;
         job.charge = cost;
+        job.arrival = c.nextArrival++;
         job.gone = c.gone;
         c.inputStart += frame.size;
         c.charged += cost;
-        c.scheduled += 1;
         received_.push_back(std::move(job));
     }
     // Keep the taken prefix from growing; moving the rest is cheap next to the reads.
@@ -485,40 +484,68 @@ void NetworkEngine::Schedule(Clock::time_point now) {
                 AddBytes(it->second, job.query.message.size(), job.query.receivedMs);
         }
     }
+    // The scenes never change, so the answer is computed now and only its
+    // sending waits: at the due time nothing but this thread has to wake.
+    std::vector<QueryJob> batch;
     for (QueryJob& job : received_) {
         uint32_t delay = DrawDelay(options_);
         job.query.dueMs = static_cast<int32_t>(static_cast<uint32_t>(job.query.receivedMs) + delay);
-        job.due = now + std::chrono::milliseconds(delay);
-        Clock::time_point due = job.due;
-        pendingQueries_.emplace(due, std::move(job));
+        auto it = connections_.find(job.query.connectionId);
+        if (it == connections_.end()) continue;  // closed later in the same wake
+        Connection& c = *it->second;
+        pendingQueries_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
+        c.scheduled += 1;
+        c.waitingForWork.push_back(std::move(job));
+        Feed(c, batch);
     }
     received_.clear();
+    PushWork(batch);
 }
 
-void NetworkEngine::Dispatch(Clock::time_point now) {
-    std::vector<QueryJob> batch;
+void NetworkEngine::FallDue(Clock::time_point now) {
+    std::vector<uint64_t> touched;
+    int32_t nowMs = MsOf(now);
     while (!pendingQueries_.empty() && pendingQueries_.begin()->first <= now) {
-        QueryJob job = std::move(pendingQueries_.begin()->second);
+        DueSlot slot = pendingQueries_.begin()->second;
         pendingQueries_.erase(pendingQueries_.begin());
-        auto it = connections_.find(job.query.connectionId);
+        auto it = connections_.find(slot.connectionId);
         if (it == connections_.end()) {
-            // Its connection closed while it waited: nothing is computed for it.
             deadJobs_ -= deadJobs_ > 0 ? 1 : 0;
             continue;
         }
         Connection& c = *it->second;
         c.scheduled -= 1;
-        job.sequence = c.nextSequence++;
-        c.due.push_back(std::move(job));
-        Feed(c, batch);
+        c.fallenDue.push_back(slot.arrival);
+        SendReady(c, nowMs);
+        touched.push_back(c.id);
     }
-    PushWork(batch);
+    FlushAndSettle(touched, now);
+}
+
+void NetworkEngine::SendReady(Connection& c, int32_t nowMs) {
+    while (!c.fallenDue.empty()) {
+        auto it = c.answered.find(c.fallenDue.front());
+        if (it == c.answered.end()) return;  // still at work: later ones wait behind it
+        Deliver(c, it->second, nowMs);
+        c.answered.erase(it);
+        c.fallenDue.pop_front();
+    }
+}
+
+void NetworkEngine::FlushAndSettle(const std::vector<uint64_t>& ids, Clock::time_point now) {
+    for (uint64_t id : ids) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        if (!c.output.empty()) FlushOutput(c, now);
+        Settle(c, now);
+    }
 }
 
 void NetworkEngine::Feed(Connection& c, std::vector<QueryJob>& batch) {
-    while (c.atWork < Connection::kMaxAtWork && !c.due.empty()) {
-        batch.push_back(std::move(c.due.front()));
-        c.due.pop_front();
+    while (c.atWork < Connection::kMaxAtWork && !c.waitingForWork.empty()) {
+        batch.push_back(std::move(c.waitingForWork.front()));
+        c.waitingForWork.pop_front();
         c.atWork += 1;
     }
 }
@@ -537,7 +564,7 @@ void NetworkEngine::PushWork(std::vector<QueryJob>& batch) {
 
 void NetworkEngine::DropDeadJobs() {
     for (auto it = pendingQueries_.begin(); it != pendingQueries_.end();)
-        it = connections_.count(it->second.query.connectionId) ? std::next(it) : pendingQueries_.erase(it);
+        it = connections_.count(it->second.connectionId) ? std::next(it) : pendingQueries_.erase(it);
     deadJobs_ = 0;
 }
 
@@ -558,28 +585,15 @@ void NetworkEngine::TakeAnswers(Clock::time_point now) {
         Connection& c = *it->second;
         c.atWork -= 1;
         Feed(c, batch);
-        if (a.sequence != c.nextDelivery) {
-            c.early.emplace(a.sequence, std::move(a));
-            continue;
-        }
-        Deliver(c, a, nowMs);
-        // Answers that finished before this one follow it now.
-        for (auto e = c.early.begin(); e != c.early.end() && e->first == c.nextDelivery; e = c.early.erase(e))
-            Deliver(c, e->second, nowMs);
+        c.answered.emplace(a.arrival, std::move(a));
+        SendReady(c, nowMs);
         if (touched.empty() || touched.back() != c.id) touched.push_back(c.id);
     }
     PushWork(batch);
-    for (uint64_t id : touched) {
-        auto it = connections_.find(id);
-        if (it == connections_.end()) continue;
-        Connection& c = *it->second;
-        if (!c.output.empty()) FlushOutput(c, now);
-        Settle(c, now);
-    }
+    FlushAndSettle(touched, now);
 }
 
 void NetworkEngine::Deliver(Connection& c, QueryAnswer& a, int32_t nowMs) {
-    c.nextDelivery += 1;
     c.charged -= a.charge;
     {
         std::lock_guard lock(statsMutex_);
@@ -651,7 +665,7 @@ void NetworkEngine::Worker() {
         }
         QueryAnswer a;
         a.connectionId = job.query.connectionId;
-        a.sequence = job.sequence;
+        a.arrival = job.arrival;
         a.receivedMs = job.query.receivedMs;
         a.charge = job.charge;
         if (!job.gone->load(std::memory_order_relaxed)) {

@@ -56,9 +56,9 @@ size_t DefaultMemoryBudget();
 using QueryHandler = std::function<QueryResult(const Query&, size_t maxReplyBytes, std::vector<uint8_t>& reply)>;
 
 // The server's connections: an epoll loop on the calling thread accepts,
-// reads requests, holds each until it falls due and sends the replies; a pool
-// of reply threads (ReplyLoop) computes the answers. Only the network thread
-// touches connections, so sockets need no lock.
+// reads requests and sends each reply when its query falls due; a pool of
+// reply threads (ReplyLoop) computes the answers meanwhile. Only the network
+// thread touches connections, so sockets need no lock.
 //
 // Locks, each taken alone: statsMutex (clients), workMutex (queries due),
 // doneMutex (answers back to the network thread).
@@ -108,8 +108,12 @@ private:
     // applies while it takes none of them.
     bool HoldsItsShare(const Connection& c) const;
 
+    // Sends the received queries to work and books their due times.
     void Schedule(Clock::time_point now);
-    void Dispatch(Clock::time_point now);
+    // Sends what has fallen due, in due order per connection.
+    void FallDue(Clock::time_point now);
+    void SendReady(Connection& c, int32_t nowMs);
+    void FlushAndSettle(const std::vector<uint64_t>& ids, Clock::time_point now);
     // Moves c's due queries to the batch while it has fewer than its share at work.
     void Feed(Connection& c, std::vector<QueryJob>& batch);
     void PushWork(std::vector<QueryJob>& batch);
@@ -145,8 +149,13 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
     // Received this wake, not yet scheduled.
     std::vector<QueryJob> received_;
+    // A query's due time, exact (unlike dueMs) so that no reply leaves early.
+    struct DueSlot {
+        uint64_t connectionId;
+        uint64_t arrival;
+    };
     // By due time; equal times keep arrival order.
-    std::multimap<Clock::time_point, QueryJob> pendingQueries_;
+    std::multimap<Clock::time_point, DueSlot> pendingQueries_;
     // Queries in pendingQueries_ whose connection has closed.
     size_t deadJobs_ = 0;
     // When to look at a paused client again, by connection id.

@@ -314,22 +314,24 @@ TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
     EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
 }
 
-// A reset connection is gone: what it asked for is not computed.
-TEST(NetworkEngine, QueriesOfAResetClientAreNotAnswered) {
+// A reset connection is gone: what it asked for and no reply thread has
+// taken yet is never computed, and nothing of it reaches the next client.
+TEST(NetworkEngine, QueriesOfAResetClientAreNotComputed) {
     EngineOptions o = Quiet();
     o.pingMin = o.pingMax = 300;
     EchoServer server(o);
     {
         WireClient a = Connect(server);
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(a.Send(Request(1, {7})));
-        ASSERT_EQ(ClientsSettlingAt(server, 1), 1u);
+        // Each takes 40 ms to answer; one client has at most two at work.
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(a.Send(Request(5, {40})));
+        ASSERT_TRUE(testing_support::PollUntil([&] { return server.Handled() > 0; }, std::chrono::seconds(5)));
         linger hard{1, 0};
         ASSERT_EQ(setsockopt(a.Fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
     }
     EXPECT_EQ(ClientsSettlingAt(server, 0), 0u);
     WireClient b = Connect(server);
-    EXPECT_TRUE(b.NothingArrives(500));
-    EXPECT_EQ(server.Handled(), 0);
+    EXPECT_TRUE(b.NothingArrives(800));
+    EXPECT_LE(server.Handled(), 4);
     ASSERT_TRUE(b.Send(Request(0)));
     EXPECT_TRUE(b.ReadMessage(5000));
 }
