@@ -103,6 +103,10 @@ bool NetworkEngine::Listen() {
     ev.events = EPOLLIN;
     ev.data.u64 = kListenId;
     bool watched = epollFd_ >= 0 && wakeFd_ >= 0 && epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) == 0;
+    // Edge-triggered: every write wakes the loop, which then need not read
+    // the counter back (one system call less per wake; it would take ages
+    // of writes to fill).
+    ev.events = EPOLLIN | EPOLLET;
     ev.data.u64 = kWakeId;
     watched = watched && epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) == 0;
     if (!watched) {
@@ -185,10 +189,7 @@ void NetworkEngine::RunNetworkLoop() {
             uint64_t id = events[i].data.u64;
             if (id == kListenId) {
                 AcceptClient(listenFd_);
-            } else if (id == kWakeId) {
-                uint64_t count;
-                [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
-            } else {
+            } else if (id != kWakeId) {
                 HandleConnectionEvent(id, events[i].events, now);
             }
         }
