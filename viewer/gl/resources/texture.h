@@ -26,5 +26,8 @@ public:
     virtual void Bind(GLenum unit);
 };
 
+// The maximum anisotropy CTexture::Bind sets from now on (8 unless changed).
+void SetTownTextureAnisotropy(float anisotropy);
+
 void LoadResource(CTexture& texture, const std::string& path);
 void LoadResource(CCubeTexture& texture, const std::string& basePath);
