@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_set>
 
 #include "server_settings.h"
 
@@ -22,27 +21,16 @@ bool Overlaps(const SceneNode& n, const std::array<float, 16>& t, const HalfExte
            std::fabs(n.CentreZ() - t[14]) <= n.aabbHalf[2] + h[2];
 }
 
-// Enters the id with its ground point; an id already there only moves.
-bool InsertSorted(SceneNode& n, uint32_t id, const std::array<float, 2>& ground) {
+// Enters the id; false when it was there already.
+bool InsertSorted(SceneNode& n, uint32_t id) {
     if (n.ids.empty() || n.ids.back() < id) {
         n.ids.push_back(id);
-        n.ground.push_back(ground);
         return true;
     }
     auto it = std::lower_bound(n.ids.begin(), n.ids.end(), id);
-    const ptrdiff_t at = it - n.ids.begin();
-    if (it != n.ids.end() && *it == id) {
-        n.ground[size_t(at)] = ground;
-        return false;
-    }
+    if (it != n.ids.end() && *it == id) return false;
     n.ids.insert(it, id);
-    n.ground.insert(n.ground.begin() + at, ground);
     return true;
-}
-
-double GroundDistance(const std::array<float, 2>& g, float x, float y, float z) {
-    const double dx = double(g[0]) - x, dy = 0.0 - y, dz = double(g[1]) - z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
 }
 
 void Widen(SceneNode& n, const std::array<float, 2>& g) {
@@ -68,21 +56,10 @@ NodeCover Classify(const SceneNode& n, float x, float y, float z, double radius)
     return {Cover::Part, nearest};
 }
 
-using Found = detail::FoundObject;
-
-// The cap's order: nearest first, equal distances by id.
-bool Nearer(const Found& a, const Found& b) {
-    return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
-}
-
-void SortById(std::vector<Found>& found) {
-    std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.object->id < b.object->id; });
-}
-
 }  // namespace
 
 double QueryDistance(const SceneObject& o, float x, float y, float z) {
-    return GroundDistance({o.transform[12], o.transform[14]}, x, y, z);
+    return GroundDistance(o.transform[12], o.transform[14], x, double(y) * y, z);
 }
 
 uint32_t Scene::AddNode(const std::array<float, 3>& centre, const HalfExtents& half) {
@@ -146,7 +123,7 @@ void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
     SceneNode& n = nodes_[nodeIndex];
     if (!Overlaps(n, o.transform, h)) return;
     const std::array<float, 2> ground{o.transform[12], o.transform[14]};
-    if (InsertSorted(n, o.id, ground) && nodeCounts_[objectIndex] < 2) ++nodeCounts_[objectIndex];
+    InsertSorted(n, o.id);
     Widen(n, ground);
     WidenGridReach(nodeIndex);
 }
@@ -170,6 +147,8 @@ void Scene::ForNodesHolding(const SceneObject& o, Visit&& visit) {
 }
 
 void Scene::AddObject(const SceneObject& obj) {
+    indexReady_.store(nullptr, std::memory_order_release);
+    index_.reset();
     auto it = std::lower_bound(objects_.begin(), objects_.end(), obj.id,
                                [](const SceneObject& a, uint32_t id) { return a.id < id; });
     const size_t at = size_t(it - objects_.begin());
@@ -180,14 +159,12 @@ void Scene::AddObject(const SceneObject& obj) {
         ForNodesHolding(*it, [&](SceneNode& n, uint32_t index) {
             auto held = std::lower_bound(n.ids.begin(), n.ids.end(), obj.id);
             if (held == n.ids.end() || *held != obj.id) return;
-            n.ground[size_t(held - n.ids.begin())] = ground;
             Widen(n, ground);
             WidenGridReach(index);
         });
         *it = obj;
     } else {
         objects_.insert(it, obj);
-        nodeCounts_.insert(nodeCounts_.begin() + ptrdiff_t(at), 0);
     }
     ForNodesHolding(objects_[at], [&](SceneNode&, uint32_t index) { Enter(index, at); });
 }
@@ -233,99 +210,20 @@ std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float
 }
 
 std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius, int32_t limit) const {
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return {};
-    const size_t cap = size_t(std::max(limit, 0));
-    std::vector<Found> kept;
-    if (cap <= kNearestFirstCap) {
-        kept = NearestAround(x, y, z, radius, cap);
-    } else {
-        kept = AllAround(x, y, z, radius);
-        if (kept.size() > cap) {
-            std::partial_sort(kept.begin(), kept.begin() + cap, kept.end(), Nearer);
-            kept.resize(cap);
-        } else {
-            SortById(kept);
-        }
-    }
+    thread_local std::vector<uint32_t> found;
+    QueryIndex().Find(x, y, z, radius, limit, found);
     std::vector<const SceneObject*> out;
-    out.reserve(kept.size());
-    for (const Found& f : kept) out.push_back(f.object);
+    out.reserve(found.size());
+    for (uint32_t index : found) out.push_back(&objects_[index]);
     return out;
 }
 
-// Every object within radius, each once. Objects held by one node need no
-// de-duplication; the few held by several are sorted out by id.
-std::vector<Found> Scene::AllAround(float x, float y, float z, float radius) const {
-    std::vector<Found> found;
-    std::vector<const SceneObject*> shared;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole, double) {
-        const SceneNode& n = nodes_[index];
-        for (size_t k = 0; k < n.ids.size(); ++k) {
-            const double d = GroundDistance(n.ground[k], x, y, z);
-            if (!whole && !(d <= radius)) continue;
-            const SceneObject* o = FindObject(n.ids[k]);
-            if (!o) continue;
-            if (InSeveralNodes(*o))
-                shared.push_back(o);
-            else
-                found.push_back({d, o});
-        }
-    });
-    std::sort(shared.begin(), shared.end());
-    shared.erase(std::unique(shared.begin(), shared.end()), shared.end());
-    for (const SceneObject* o : shared) found.push_back({QueryDistance(*o, x, y, z), o});
-    return found;
-}
-
-// The cap nearest objects within radius, or all of them when there are no more
-// than cap: nodes are taken nearest first, and once more than cap objects are
-// known, a node whose nearest possible object is beyond the cap-th found one
-// ends the search.
-std::vector<Found> Scene::NearestAround(float x, float y, float z, float radius, size_t cap) const {
-    struct Near {
-        double nearest;
-        uint32_t index;
-        bool whole;
-    };
-    std::vector<Near> order;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool whole, double nearest) {
-        order.push_back({nearest, index, whole});
-    });
-    std::sort(order.begin(), order.end(), [](const Near& a, const Near& b) {
-        return a.nearest < b.nearest || (a.nearest == b.nearest && a.index < b.index);
-    });
-
-    std::vector<Found> heap;  // the cap nearest so far; the farthest on top
-    heap.reserve(cap + 1);
-    std::unordered_set<const SceneObject*> seenShared;
-    size_t distinct = 0;
-    for (const Near& n : order) {
-        if (distinct > cap && (heap.empty() || n.nearest > heap.front().distance)) break;
-        const SceneNode& node = nodes_[n.index];
-        for (size_t k = 0; k < node.ids.size(); ++k) {
-            const double d = GroundDistance(node.ground[k], x, y, z);
-            if (!n.whole && !(d <= radius)) continue;
-            const SceneObject* o = FindObject(node.ids[k]);
-            if (!o) continue;
-            if (InSeveralNodes(*o) && !seenShared.insert(o).second) continue;
-            ++distinct;
-            const Found f{d, o};
-            if (heap.size() < cap) {
-                heap.push_back(f);
-                std::push_heap(heap.begin(), heap.end(), Nearer);
-            } else if (cap > 0 && Nearer(f, heap.front())) {
-                std::pop_heap(heap.begin(), heap.end(), Nearer);
-                heap.back() = f;
-                std::push_heap(heap.begin(), heap.end(), Nearer);
-            }
-        }
-    }
-    if (distinct > cap) {
-        std::sort_heap(heap.begin(), heap.end(), Nearer);
-    } else {
-        SortById(heap);
-    }
-    return heap;
+const AreaIndex& Scene::QueryIndex() const {
+    if (const AreaIndex* ready = indexReady_.load(std::memory_order_acquire)) return *ready;
+    std::lock_guard lock(indexBuild_);
+    if (!index_) index_ = std::make_unique<const AreaIndex>(*this);
+    indexReady_.store(index_.get(), std::memory_order_release);
+    return *index_;
 }
 
 }  // namespace object
