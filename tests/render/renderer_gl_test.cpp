@@ -14,6 +14,8 @@
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 
+#include "../support/display_check.h"
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -261,6 +263,7 @@ TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (!testing_support::DisplayAvailable()) return testing_support::kSkipReturnCode;
     InitWindowSystem(argc, argv);
     OpenViewerWindow("render_gl_tests");
     if (!InitGlew()) return 1;
