@@ -5,13 +5,13 @@
 #include <deque>
 #include <limits>
 
+#include "angles.h"
 #include "progress.h"
 #include "random.h"
 
 namespace town {
 namespace {
 
-constexpr float kDegreesToRadians = 0.017453292f;
 // Repeats of one front position after which it can never be filled.
 constexpr int kLoopGuard = 1000;
 // minSide without any area preset: no room is ever enough.

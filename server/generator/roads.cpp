@@ -102,7 +102,7 @@ CrossingLayout LayoutOf(const Field& f, int32_t x, int32_t y) {
 std::optional<float> HydrantOffset(int64_t n, Random& random) {
     if (n <= 0) return std::nullopt;
     const float sign = random.Next() % 2 == 0 ? -1.0f : 1.0f;
-    const float jitter = float(random.Next()) / 32767.0f * sign;
+    const float jitter = float(random.Next()) / float(Random::kMax) * sign;
     const int r = random.Next();
     if (n == 1) return float(r % 2) * kHalfCell + kQuarterCell + jitter;
     if (r < kSecondModel) {

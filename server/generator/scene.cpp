@@ -328,12 +328,4 @@ std::vector<Found> Scene::NearestAround(float x, float y, float z, float radius,
     return heap;
 }
 
-std::vector<uint32_t> Scene::FindNodesAround(float x, float y, float z, float radius) const {
-    std::vector<uint32_t> out;
-    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return out;
-    ForNodesNear(x, y, z, radius, [&](uint32_t index, bool, double) { out.push_back(index); });
-    std::sort(out.begin(), out.end());
-    return out;
-}
-
 }  // namespace object

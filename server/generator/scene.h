@@ -81,9 +81,6 @@ public:
     // ascending by id. NaN in the point or radius gives nothing.
     std::vector<const SceneObject*> FindObjectsAround(float x, float y, float z, float radius) const;
     std::vector<const SceneObject*> FindObjectsAround(float x, float y, float z, float radius, int32_t limit) const;
-    // Indices of the non-empty nodes that may hold objects within radius of
-    // (x, y, z), ascending: the nodes the area query does not skip.
-    std::vector<uint32_t> FindNodesAround(float x, float y, float z, float radius) const;
 
 private:
     struct Grid {

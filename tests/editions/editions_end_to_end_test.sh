@@ -114,7 +114,11 @@ closed=$(free_port)
 timeout 120 "$vexo06" --server "127.0.0.1:$closed" --frames 20 --screenshot alone.png >alone.log 2>&1
 grep -qE '^Connection failed : [0-9]+$' alone.log || fail "no 'Connection failed' line: $(tail -n 3 alone.log)"
 grep -q 'Welcome' alone.log && fail "a greeting without a server"
-[ -s alone.png ] && { at_least "$(tone alone.png white)" 1.0 || fail "the window without a server is not white"; }
+if [ -s alone.png ]; then
+  at_least "$(tone alone.png white)" 1.0 || fail "the window without a server is not white"
+else
+  fail "vexo_06 without a server saved no screenshot"
+fi
 
 if [ "$failures" -gt 0 ]; then
   for log in server.log vexo06.log normal.png.log; do echo "--- $log (tail)"; tail -n 5 "$log"; done

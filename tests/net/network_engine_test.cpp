@@ -4,6 +4,8 @@
 #include "network_engine.h"
 
 #include <arpa/inet.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include "message_codec.h"
 #include "message_framing.h"
 #include "wire_client.h"
+#include "../support/server_port.h"
 
 namespace net {
 namespace {
@@ -91,6 +94,12 @@ size_t ClientsSettlingAt(EchoServer& s, size_t expected) {
     return n;
 }
 
+// The engine (in this process) has read every byte its clients sent.
+bool TakenIn(const EchoServer& s) {
+    return testing_support::PollUntil([&] { return testing_support::TookInEverythingSent(getpid(), s.Port()); },
+                                      std::chrono::seconds(10));
+}
+
 WireClient Connect(const EchoServer& s) {
     auto c = WireClient::Connect(s.Port());
     EXPECT_TRUE(c.has_value());
@@ -103,7 +112,8 @@ TEST(NetworkEngine, AnswersARequestSentOneByteAtATime) {
     std::vector<uint8_t> req = Request(2, {1, 2, 3, 4, 5});
     for (uint8_t b : req) {
         ASSERT_TRUE(c.Send(std::span(&b, 1)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        // Each byte read on its own before the next is sent.
+        ASSERT_TRUE(TakenIn(server));
     }
     auto reply = c.ReadMessage(5000);
     ASSERT_TRUE(reply);
@@ -235,7 +245,7 @@ TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
     {
         WireClient a = Connect(server);
         ASSERT_TRUE(a.Send(Request(1, {42})));
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        ASSERT_TRUE(TakenIn(server));
     }
     // Closed with its query pending; the next client may get the same
     // descriptor number only after that query is done.
@@ -253,13 +263,26 @@ TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
     EchoServer server(Quiet(), 8u << 20);
     WireClient c = Connect(server);
     ASSERT_TRUE(c.Send(Request(1, {5})));
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // let the socket fill up
+    // The reply has begun to arrive and fills the unread socket...
+    ASSERT_TRUE(testing_support::PollUntil(
+        [&] {
+            int queued = 0;
+            return ioctl(c.Fd(), FIONREAD, &queued) == 0 && queued > 0;
+        },
+        std::chrono::seconds(10)));
+    // ...meanwhile another client is served its own (as large) reply whole.
+    WireClient other = Connect(server);
+    ASSERT_TRUE(other.Send(Request(0)));
+    const auto otherReply = other.ReadMessage(10000);
+    ASSERT_TRUE(otherReply);
+    EXPECT_EQ(otherReply->size(), 11u + (8u << 20));
+    EXPECT_EQ(TypeOf(*otherReply), 0);
     auto reply = c.ReadMessage(10000);
     ASSERT_TRUE(reply);
     ASSERT_EQ(reply->size(), 11u + 1 + (8u << 20));
     EXPECT_EQ((*reply)[11], 5);
     EXPECT_EQ(reply->back(), 0xAB);
-    // Meanwhile others are served.
+    // The slow reader itself goes on being served.
     ASSERT_TRUE(c.Send(Request(0)));
     EXPECT_TRUE(c.ReadMessage(5000));
 }

@@ -10,13 +10,14 @@
 #                              server_settings.xml in the working directory
 #   scratch_start_server SERVER PORT LOG
 #                              the server in the background, once it listens on
-#                              PORT (false, with its log, if it ends first or
-#                              does not listen within SCRATCH_WAIT s, default 300)
+#                              PORT itself (false, with its log, if it ends
+#                              first or does not within SCRATCH_WAIT s, default 300)
 #   require_display            ends the script with 77 (ctest: skipped) and the
 #                              reason when there is no X display to open
 
 scratch_pids=()
 scratch_folder=""
+scratch_ports=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/ports.py
 
 scratch_clean_up() {
   local pid
@@ -36,9 +37,7 @@ scratch_town() {
   cd "$scratch_folder" || return 1
 }
 
-scratch_free_port() {
-  python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'
-}
+scratch_free_port() { python3 "$scratch_ports" free; }
 
 scratch_settings() {
   cat >server_settings.xml <<XML
@@ -52,26 +51,17 @@ scratch_settings() {
 XML
 }
 
-# A LISTEN (0A) socket on the port in the kernel's IPv4 or IPv6 table.
-scratch_listening() {
-  local hex
-  hex=$(printf '%04X' "$1")
-  awk -v p=":$hex" '$2 ~ p"$" && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp /proc/net/tcp6 2>/dev/null
-}
-
 scratch_start_server() {
-  local server=$1 port=$2 log=$3 pid deadline=$((SECONDS + ${SCRATCH_WAIT:-300}))
+  local server=$1 port=$2 log=$3 pid
   "$server" >"$log" 2>&1 &
   pid=$!
   scratch_track "$pid"
-  until scratch_listening "$port"; do
-    if ! kill -0 "$pid" 2>/dev/null || [ $SECONDS -ge $deadline ]; then
-      echo "the server did not listen on $port; its log:"
-      tail -n 20 "$log"
-      return 1
-    fi
-    sleep 0.2
-  done
+  # The server's own socket on the port, not another program's that took it.
+  if ! python3 "$scratch_ports" wait "$pid" "$port" "${SCRATCH_WAIT:-300}"; then
+    echo "the server did not listen on $port; its log:"
+    tail -n 20 "$log"
+    return 1
+  fi
 }
 
 # shellcheck source=require_display.sh

@@ -3,6 +3,7 @@
 #include "blocks/uniform_blocks.h"
 #include "files/file_text.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -12,10 +13,15 @@ namespace {
 FILE* shaderLog = stdout;
 
 // A failure is shown on the console as well when the log goes elsewhere.
-template <class... Args>
-void LogFailure(const char* format, Args... args) {
-    std::fprintf(shaderLog, format, args...);
-    if (shaderLog != stdout) std::printf(format, args...);
+__attribute__((format(printf, 1, 2))) void LogFailure(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    std::vfprintf(shaderLog, format, args);
+    if (shaderLog != stdout) std::vprintf(format, again);
+    va_end(again);
+    va_end(args);
 }
 
 constexpr const char* kRule = "********************************************************************************";
