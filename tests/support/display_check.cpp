@@ -13,12 +13,13 @@ bool DisplayAvailable() {
         std::printf("skipped: no X display (DISPLAY is not set); run under xvfb-run, or use ./test\n");
         return false;
     }
-    Display* display = XOpenDisplay(name);
+    // Kept open to the end: an X server whose last client leaves resets, and
+    // the window's own connection, made a moment later, would then fail.
+    static Display* const display = XOpenDisplay(name);
     if (display == nullptr) {
         std::printf("skipped: the X display '%s' cannot be opened; run under xvfb-run, or use ./test\n", name);
         return false;
     }
-    XCloseDisplay(display);
     return true;
 }
 

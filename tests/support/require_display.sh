@@ -5,8 +5,12 @@ require_display() {
     echo "skipped: no X display (DISPLAY is not set); run under xvfb-run, or use ./test"
     exit 77
   fi
-  if command -v xdpyinfo >/dev/null && ! xdpyinfo >/dev/null 2>&1; then
-    echo "skipped: the X display '$DISPLAY' cannot be opened; run under xvfb-run, or use ./test"
+  # A local display's socket, looked at without connecting: a connection that
+  # left as the only client would reset the X server just before the test's own.
+  local number=${DISPLAY#:}
+  number=${number%%.*}
+  if [[ "$DISPLAY" == :* && "$number" =~ ^[0-9]+$ ]] && [ ! -S "/tmp/.X11-unix/X$number" ]; then
+    echo "skipped: the X display '$DISPLAY' has no socket in /tmp/.X11-unix; run under xvfb-run, or use ./test"
     exit 77
   fi
 }
