@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -53,6 +54,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
         s.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     s.listenAddress.sin_port = htons(static_cast<uint16_t>(ReadIntOrZero(net.child("Port"), "value")));
     s.showClients = ReadIntOrZero(net.child("ShowClients"), "value") != 0;
+    // Negative counts and sizes mean the default, as 0 does.
+    s.replyThreads = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("ReplyThreads"), "value")));
+    s.memoryBudgetMiB = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("MemoryBudget"), "mib")));
 
     const pugi::xml_node voln = root.child("Voln");
     ReadInt(voln.child("Size"), "width", s.fieldWidth);
