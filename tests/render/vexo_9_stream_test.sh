@@ -9,32 +9,24 @@
 set -u
 mode=$1 viewer=$2 server=$3 town=$4
 here=$(cd "$(dirname "$0")" && pwd)
-folder=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$folder"
-}
-trap cleanup EXIT
+# shellcheck source=../support/scratch_town.sh
+source "$here/../support/scratch_town.sh"
+require_display
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() {
   if [ "$failures" -gt 0 ]; then
-    for log in "$folder"/*.log; do echo "--- $log (tail)"; tail -n 15 "$log"; done
+    for log in "$scratch_folder"/*.log; do echo "--- $log (tail)"; tail -n 15 "$log"; done
     exit 1
   fi
   echo "vexo_9 $mode: all checks passed"
   exit 0
 }
 
-ports=$(cd "$(dirname "$0")/../support" && pwd)/ports.py
-free_port() { python3 "$ports" free; }
+free_port() { scratch_free_port; }
 
 # The viewer's run-time files, shared read-only with the build's folder.
-for entry in Resources.xml SHADERS MESHES TEXTURES resources; do
-  [ -e "$town/$entry" ] && ln -s "$town/$entry" "$folder/$entry"
-done
-cd "$folder"
+scratch_town "$town"
 if [ ! -e Resources.xml ]; then
   printf '<?xml version="1.0"?>\n<Resources><Models/></Resources>\n' >Resources.xml
 fi
@@ -48,7 +40,7 @@ start_viewer() {  # log file, then options
   local log=$1; shift
   "$viewer" "$@" >"$log" 2>&1 &
   viewer_pid=$!
-  pids+=("$viewer_pid")
+  scratch_track "$viewer_pid"
   window=$(timeout 60 xdotool search --all --sync --pid "$viewer_pid" --name '^vexo9: ' | head -n 1)
   [ -n "$window" ] || fail "no window titled vexo9"
 }
@@ -79,28 +71,13 @@ wait_for_title() {  # seconds, text
 
 start_server() {  # width height
   port=$(free_port)
-  write_settings "$1" "$2"
+  scratch_settings "$port" 10 30 "$1" "$2" 20180504 100
   run_server server.log
 }
 
-write_settings() {  # width height
-  cat >server_settings.xml <<XML
-<?xml version="1.0"?>
-<Settings>
-  <Net><Ping min="10" max="30"/><IP value="127.0.0.1"/><Port value="$port"/><ShowClients value="0"/></Net>
-  <Voln><Size width="$1" height="$2"/><ShowField value="0"/><Seed value="20180504"/></Voln>
-  <Command><ObjectsLimit value="100"/></Command>
-  <Probabilities><Hydrant probability="0.3"/><Roof probability="0.5"/></Probabilities>
-</Settings>
-XML
-}
-
-run_server() {  # log file
-  "$server" >"$1" 2>&1 &
-  server_pid=$!
-  pids+=("$server_pid")
-  # Listening: the server's own socket on the port (hang guard 300 s).
-  python3 "$ports" wait "$server_pid" "$port" 300 || { fail "server never listened on $port"; finish; }
+run_server() {  # log file; sets server_pid
+  scratch_start_server "$server" "$port" "$1" || { fail "server never listened on $port"; finish; }
+  server_pid=${scratch_pids[-1]}
 }
 
 case "$mode" in

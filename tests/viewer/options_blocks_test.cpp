@@ -72,6 +72,16 @@ TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnle
     }
 }
 
+TEST(ViewerOptions, VerboseAndGlutsOwnOptionsAreAccepted) {
+    std::string error;
+    const auto options = Parse({"-display", ":3", "--verbose", "-geometry", "640x480+0+0", "-sync", "--frames", "2",
+                                "-iconic", "-direct", "-indirect", "-gldebug"},
+                               error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->verbose);
+    EXPECT_EQ(options->frames, 2);
+}
+
 TEST(ViewerOptions, BadArgumentsAreRefused) {
     const std::vector<std::vector<const char*>> bad = {
         {"--server"},
@@ -95,6 +105,8 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--sampling", ""},
         {"--fast"},
         {"extra"},
+        {"-display"},
+        {"-geometry"},
     };
     for (const auto& args : bad) {
         std::string error;
