@@ -125,3 +125,31 @@ write('preset_placement', 'cycles', b"""<Fuzz roof="1">
 <Preset><E><Model variants="@a @b @c @ @@"/></E><E name="x" depend="x"/><E><Model variants="house"/></E></Preset></Fuzz>""")
 write('preset_placement', 'odd_models', b"""<Fuzz><Preset><E><Model variants="odd nomesh unknown abcdefghijklmnopq"/></E>
 <E><Model variants=""/><Transform><Rotate y="nan inf -1e39"/><Translate x="1e39" y="-nan"/></Transform></E></Preset></Fuzz>""")
+
+
+# Inputs beside the faults the suite has planted or met, kept with the
+# regressions so each target's folder holds its own sharp cases.
+def write_regression(target, name, data):
+    folder = os.path.join(HERE, 'regressions', target)
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, name), 'wb') as f:
+        f.write(data)
+
+
+# A request cut right after its length, then a whole one: framing must wait,
+# never answer the half.
+write_regression('server_requests', 'half_header_then_whole',
+                 header(2, 17)[:7] + message(0) + message(4, struct.pack('<I', 0xFFFFFFFF)))
+# Counts at the 32-bit limit over one record: no reader may trust them for an allocation.
+write_regression('viewer_replies', 'nodes_count_at_the_limit_twice',
+                 b'\x01' + message(3, struct.pack('<I', 0xFFFFFFFF) + nodes[0]) * 2)
+# Face indices past the end, zero and far below the start, in one face each.
+write_regression('obj_parser', 'indices_beside_every_end',
+                 b'v 0 0 0\nv 1 0 0\nv 0 1 0\nf 1 2 4\nf 0 1 2\nf -4 -1 -2\nf -1 -2 -3 -4 -5\nf 1/2/3\n')
+# Coordinates beyond float, NaN first: every half-extent still >= 0.
+write_regression('mesh_half_extents', 'nan_first_then_beyond_float',
+                 b'v nan nan nan\nv 1e39 -1e39 3.4e38\nv -inf 0 0\n')
+# Numbers beyond int and beside the field-size bound.
+write_regression('settings_reader', 'sizes_beyond_int',
+                 b'<Settings><Voln><Size width="4097" height="18446744073709551617"/></Voln>'
+                 b'<Net><Port value="-65536"/><Ping min="2147483648" max="-2147483649"/></Net></Settings>')

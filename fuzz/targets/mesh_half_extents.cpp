@@ -13,7 +13,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // An anonymous in-memory file: nothing touches the disk.
     const int fd = memfd_create("mesh", 0);
-    if (fd < 0) return 0;
+    if (fd < 0) return -1;
     size_t done = 0;
     while (done < size) {
         const ssize_t n = write(fd, data + done, size - done);

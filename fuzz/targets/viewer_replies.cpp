@@ -51,11 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ServerLink link;
     link.replyTimeout = std::chrono::milliseconds(2000);
     // A failed connect is the machine's (loopback ports still in TIME_WAIT
-    // after other tests), not the reader's: wait a little, then skip the input.
+    // after other tests), not the reader's: wait a little, then reject the
+    // input (-1), which the replay counts as a failure.
     bool connected = false;
     for (int attempt = 0; attempt < 100 && !(connected = link.Connect("127.0.0.1", port)); ++attempt)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    if (!connected) return 0;
+    if (!connected) return -1;
     const int peer = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
     if (peer < 0) std::abort();
     // All of it fits the fresh connection's buffers (inputs are small); what

@@ -75,6 +75,29 @@ void GeneratorFiles::LoadRoofPresets(const std::filesystem::path& root) {
     LoadPresetFolder(root / "resources" / "roof_presets", "could not open the roof preset file", roofPresets);
 }
 
+void GeneratorFiles::LoadGround(const std::filesystem::path& root) {
+    const std::filesystem::path file = root / "resources" / "ground.xml";
+    std::error_code ec;
+    if (!std::filesystem::exists(file, ec)) return;
+    pugi::xml_document ground;  // released once read
+    if (!LoadDocument(ground, file)) {
+        Logger::Instance().Write('W', "Scene", "could not open the ground file");
+        return;
+    }
+    const std::string preset = ground.child("Ground").child("Filler").attribute("preset").value();
+    if (preset.empty()) return;
+    auto doc = std::make_unique<pugi::xml_document>();
+    // Written with "\\" or "/" alike.
+    std::string path = preset;
+    std::replace(path.begin(), path.end(), '\\', '/');
+    if (!LoadDocument(*doc, root / "resources" / path)) {
+        Logger::Instance().Write('W', "Scene", "could not open the filler preset file");
+        return;
+    }
+    fillerPreset = doc->child("Preset");
+    keptDocuments_.push_back(std::move(doc));
+}
+
 GeneratorFiles& Files() {
     static GeneratorFiles files;
     return files;
@@ -84,5 +107,6 @@ void LoadVariantLists(const std::filesystem::path& root) { Files().LoadVariantLi
 void LoadRoofs(const std::filesystem::path& root) { Files().LoadRoofs(root); }
 void LoadAreaPresets(const std::filesystem::path& root) { Files().LoadAreaPresets(root); }
 void LoadRoofPresets(const std::filesystem::path& root) { Files().LoadRoofPresets(root); }
+void LoadGround(const std::filesystem::path& root) { Files().LoadGround(root); }
 
 }  // namespace town

@@ -21,12 +21,18 @@ struct GeneratorFiles {
     // root is not Preset.
     std::map<std::string, pugi::xml_node> areaPresets;
     std::map<std::string, pugi::xml_node> roofPresets;
+    // The Preset element laid on every cell of the town that nothing else
+    // covers with ground; a null node when resources/ground.xml names none.
+    pugi::xml_node fillerPreset;
 
     // Each reads from <root>/resources, logs what it cannot load and goes on.
     void LoadVariantLists(const std::filesystem::path& root = ".");
     void LoadRoofs(const std::filesystem::path& root = ".");
     void LoadAreaPresets(const std::filesystem::path& root = ".");
     void LoadRoofPresets(const std::filesystem::path& root = ".");
+    // resources/ground.xml: <Ground><Filler preset="file under resources"/></Ground>.
+    // Without the file the town keeps its bare cells, silently.
+    void LoadGround(const std::filesystem::path& root = ".");
 
 private:
     void LoadPresetFolder(const std::filesystem::path& folder, const char* failure,
@@ -41,5 +47,6 @@ void LoadVariantLists(const std::filesystem::path& root = ".");
 void LoadRoofs(const std::filesystem::path& root = ".");
 void LoadAreaPresets(const std::filesystem::path& root = ".");
 void LoadRoofPresets(const std::filesystem::path& root = ".");
+void LoadGround(const std::filesystem::path& root = ".");
 
 }  // namespace town

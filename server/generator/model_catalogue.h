@@ -25,7 +25,6 @@ public:
     // Loads <root>/resources/resources.xml and keeps it. On failure logs a
     // warning and keeps no document; building goes on without objects.
     bool Load(const std::filesystem::path& root = ".");
-    bool Loaded() const { return document_ != nullptr; }
 
     // A new object of the model, with the next object id, identity transform,
     // the model's type and its shared half-extents. Nothing (and no id taken)

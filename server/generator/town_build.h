@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "build_context.h"
@@ -22,16 +23,26 @@ const object::ServerScene& Town();
 // <root>/resources/demo_scene.xml placed at the origin.
 std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std::filesystem::path& root = ".");
 
-// Field, node grid of the given node size, areas, roads.
+// Field, node grid of the given node size, areas, roads, and the filler preset
+// on whatever ground they leave bare.
 std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize);
 
 // The random sequence starts from Settings/Voln/Seed when it is set, else from
-// the time in seconds.
-void SeedTownRandom(BuildContext& ctx);
+// the time in seconds; returns the seed.
+uint32_t SeedTownRandom(BuildContext& ctx);
+
+struct WarningCount {
+    uint64_t fired = 0;
+    uint64_t printed = 0;
+};
 
 // One "[WARNING]" line per object whose half-extents exceed 30 or whose
-// position exceeds 1000, in id order.
-void PrintTownWarnings(const object::ServerScene& town);
+// position exceeds 1000, in id order; only the first `limit` are printed, all
+// are counted.
+WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<uint64_t> limit = std::nullopt);
+
+// One log line with the count, when any warning fired.
+void PrintWarningSummary(const WarningCount& count);
 
 // "[ title ]", width, height, object count, the count of each type 0..7, an
 // empty line.

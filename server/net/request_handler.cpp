@@ -168,4 +168,32 @@ QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, st
     return {};
 }
 
+size_t RequestHandler::ReplyBound(std::span<const uint8_t> message) const {
+    auto parsed = wire::ParseMessage(message);
+    if (!parsed) return 0;
+    switch (static_cast<MessageType>(parsed->header.type)) {
+        case MessageType::Greeting:
+            return MessageHeader::kSize + wire::kGreetingSize;
+        case MessageType::WholeScene:
+            return MessageHeader::kSize + demoList_.size();
+        case MessageType::Area: {
+            size_t cap = static_cast<size_t>(std::max(objectsLimit_, 0));
+            return MessageHeader::kSize + ObjectListSize(std::min(cap, town_.GetAllObjects().size()));
+        }
+        case MessageType::Nodes:
+            return MessageHeader::kSize + wire::kCountSize + nodes_.NodeCount() * wire::NodeRecord::kSize;
+        case MessageType::NodeObjects: {
+            // The same ids HandleQuery reads.
+            wire::ByteReader in(parsed->payload);
+            uint32_t count = in.U32();
+            if (count > kMaxRequestedNodes) count = kMaxRequestedNodes;
+            if (count > in.Remaining() / 4) count = static_cast<uint32_t>(in.Remaining() / 4);
+            size_t objects = 0;
+            for (uint32_t i = 0; i < count; ++i) objects += nodes_.ObjectsOf(in.U32()).size();
+            return MessageHeader::kSize + ObjectListSize(objects);
+        }
+    }
+    return 0;
+}
+
 }  // namespace net

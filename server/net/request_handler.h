@@ -1,5 +1,7 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "encoded_records.h"
@@ -27,6 +29,11 @@ public:
     QueryResult HandleQuery(const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) const;
 
     const NodeDirectory& Nodes() const { return nodes_; }
+
+    // The size of the largest reply message HandleQuery can make for this
+    // request, found without doing the work, so that a waiting query can be
+    // charged for what it will cost.
+    size_t ReplyBound(std::span<const uint8_t> message) const;
 
     // At most this many ids of a NodeObjects request are read.
     static constexpr uint32_t kMaxRequestedNodes = 65536;

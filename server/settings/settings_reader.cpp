@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -53,6 +54,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
         s.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     s.listenAddress.sin_port = htons(static_cast<uint16_t>(ReadIntOrZero(net.child("Port"), "value")));
     s.showClients = ReadIntOrZero(net.child("ShowClients"), "value") != 0;
+    // Negative counts and sizes mean the default, as 0 does.
+    s.replyThreads = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("ReplyThreads"), "value")));
+    s.memoryBudgetMiB = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("MemoryBudget"), "mib")));
 
     const pugi::xml_node voln = root.child("Voln");
     ReadInt(voln.child("Size"), "width", s.fieldWidth);
@@ -62,6 +66,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
     parsed.fieldSizeLimited = widthLimited || heightLimited;
     s.showField = ReadIntOrZero(voln.child("ShowField"), "value") != 0;
     if (const auto seed = ScanInt(voln.child("Seed").attribute("value").value())) s.seed = *seed;
+    // A negative or unreadable limit leaves every warning printed.
+    if (const auto limit = ScanInt(voln.child("Warnings").attribute("limit").value()); limit && *limit >= 0)
+        s.warningsLimit = uint64_t(*limit);
 
     ReadInt(root.child("Command").child("ObjectsLimit"), "value", s.objectsLimit);
     if (s.objectsLimit < 0) s.objectsLimit = 0;

@@ -18,7 +18,8 @@ cleanup() {
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-free_port() { python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+ports=$here/../support/ports.py
+free_port() { python3 "$ports" free; }
 
 cp -r "$town"/. "$folder/"
 cd "$folder"
@@ -33,18 +34,9 @@ cat >server_settings.xml <<XML
 XML
 "$server" >server.log 2>&1 &
 pids+=($!)
-# The town is built before the port listens; wait for it (hang guard 60 s).
-python3 - "$port" <<'PY' || { echo "server did not listen"; cat server.log; exit 1; }
-import socket, sys, time
-deadline = time.time() + 60
-while time.time() < deadline:
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1).close()
-        sys.exit(0)
-    except OSError:
-        time.sleep(0.2)
-sys.exit(1)
-PY
+# The town is built before the port listens; wait until the server itself
+# listens there (hang guard 60 s).
+python3 "$ports" wait "$!" "$port" 60 || { echo "server did not listen"; cat server.log; exit 1; }
 
 # The title of the window whose name starts with $1, once it matches $2 (hang guard 60 s).
 title_matching() {
@@ -138,7 +130,11 @@ closed=$(free_port)
 timeout 120 "$vexo06" --server "127.0.0.1:$closed" --frames 20 --screenshot alone.png >alone.log 2>&1
 grep -qE '^Connection failed : [0-9]+$' alone.log || fail "no 'Connection failed' line: $(tail -n 3 alone.log)"
 grep -q 'Welcome' alone.log && fail "a greeting without a server"
-[ -s alone.png ] && { at_least "$(tone alone.png white)" 1.0 || fail "the window without a server is not white"; }
+if [ -s alone.png ]; then
+  at_least "$(tone alone.png white)" 1.0 || fail "the window without a server is not white"
+else
+  fail "vexo_06 without a server saved no screenshot"
+fi
 
 if [ "$failures" -gt 0 ]; then
   for log in server.log vexo06.log normal.png.log; do echo "--- $log (tail)"; tail -n 5 "$log"; done

@@ -183,7 +183,6 @@ TEST(SceneQuery, HostileQueriesAreBounded) {
     EXPECT_TRUE(scene.FindObjectsAround(nan, 0, 0, 100, kNoCap).empty());
     EXPECT_TRUE(scene.FindObjectsAround(0, nan, 0, 100, kNoCap).empty());
     EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, nan, kNoCap).empty());
-    EXPECT_TRUE(scene.FindNodesAround(0, 0, 0, nan).empty());
     EXPECT_EQ(scene.FindObjectsAround(0, 0, 0, inf, kNoCap).size(), 300u);
     EXPECT_EQ(scene.FindObjectsAround(0, 0, 0, inf, 100).size(), 100u);
     EXPECT_EQ(scene.FindObjectsAround(1e30f, 0, -1e30f, 2e30f, 100).size(), 100u);
@@ -193,13 +192,13 @@ TEST(SceneQuery, HostileQueriesAreBounded) {
     EXPECT_TRUE(scene.FindObjectsAround(0, 0, 0, 1000, -3).empty());
 }
 
-TEST(SceneQuery, NodesAroundAreThoseThatHoldNearObjects) {
+TEST(SceneQuery, ObjectsAroundComeFromTheNodesThatHoldNearObjects) {
     ServerScene town(4, 4);
     town.AddNodeGrid(2, 2, 50.0f);
     town.AddObject(MakeObject(1, -25, 0, -25, &kSmall));
     town.AddObject(MakeObject(2, 25, 0, 25, &kSmall));
-    EXPECT_EQ(town.FindNodesAround(-25, 0, -25, 10), std::vector<uint32_t>{0});
-    EXPECT_EQ(town.FindNodesAround(0, 0, 0, 100), (std::vector<uint32_t>{0, 3}));
+    EXPECT_EQ(Ids(town.FindObjectsAround(-25, 0, -25, 10, kNoCap)), std::vector<uint32_t>{1});
+    EXPECT_EQ(Ids(town.FindObjectsAround(0, 0, 0, 100, kNoCap)), (std::vector<uint32_t>{1, 2}));
 }
 
 }  // namespace

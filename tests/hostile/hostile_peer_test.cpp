@@ -74,7 +74,7 @@ class HostilePeer : public testing::Test {
 protected:
     void Start(ServerProcess::Options options = {}) {
         server_ = std::make_unique<ServerProcess>(options);
-        ASSERT_TRUE(server_->Alive());
+        ASSERT_TRUE(server_->Listening()) << server_->Log();
     }
     void SetUp() override { RaiseDescriptorLimit(); }
     void TearDown() override {
@@ -87,12 +87,9 @@ protected:
         return c ? std::move(*c) : WireClient();
     }
     void ExpectServesANormalClient() {
-        ASSERT_TRUE(server_->Alive()) << server_->Log();
+        ASSERT_TRUE(testing_support::AnswersAGreeting(server_->Port(), kWaitMs)) << "after the case\n"
+                                                                                 << server_->Log();
         WireClient c = Connect();
-        ASSERT_TRUE(c.Send(wire::GreetingRequest()));
-        const auto reply = c.ReadMessage(kWaitMs);
-        ASSERT_TRUE(reply.has_value()) << "no greeting after the case";
-        EXPECT_EQ(reply->size(), 139u);
         const auto area = (c.Send(Area(0, 0, 0, 600)), c.ReadMessage(kWaitMs));
         ASSERT_TRUE(area.has_value());
         EXPECT_TRUE(WellFormedList(*area, wire::ObjectRecord::kSize));
@@ -323,14 +320,13 @@ TEST_F(HostilePeer, DescriptorLimitOf64WithMoreClientsThanThat) {
 
 TEST_F(HostilePeer, HundredThousandConnectSendCloseCyclesWithRepliesPending) {
     Start({.pingMin = 20, .pingMax = 60});
+    const size_t descriptors = server_->DescriptorCount();
     {
-        // Let the start-up's own probe connection go before counting.
+        // Whatever the first client makes the server open is counted too.
         WireClient warm = Connect();
         warm.Send(wire::GreetingRequest());
         warm.ReadMessage(kWaitMs);
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    const size_t descriptors = server_->DescriptorCount();
     for (int cycle = 0; cycle < 100000; ++cycle) {
         WireClient c = Connect();
         ASSERT_GE(c.Fd(), 0) << cycle;

@@ -3,6 +3,8 @@
 // and keeps drawing, or draws placeholders and keeps going.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -87,6 +89,28 @@ hostile::ChildProgram StartViewer(const Edition& edition, const RunFolder& folde
         folder.Path(), 0, display.Name());
 }
 
+// Asks the running viewer to close its window, as the window manager's close
+// button does: a viewer whose loop still runs ends with code 0.
+testing::AssertionResult EndsWhenItsWindowCloses(hostile::ChildProgram& viewer,
+                                                 const hostile::VirtualDisplay& display) {
+    const std::string find = "DISPLAY=" + display.Name() + " timeout 60 xdotool search --sync --pid " +
+                             std::to_string(viewer.Pid()) + " 2>/dev/null | head -n 1";
+    std::string window;
+    if (FILE* out = popen(find.c_str(), "r")) {
+        char line[64] = {};
+        if (std::fgets(line, sizeof line, out)) window = line;
+        pclose(out);
+    }
+    while (!window.empty() && (window.back() == '\n' || window.back() == ' ')) window.pop_back();
+    if (window.empty()) return testing::AssertionFailure() << "no window of the viewer found";
+    const std::string close = "DISPLAY=" + display.Name() + " " TOWN_CLOSE_WINDOW " " + window;
+    if (std::system(close.c_str()) != 0) return testing::AssertionFailure() << "close_window failed";
+    const auto code = viewer.ExitCode(std::chrono::seconds(60));
+    if (!code) return testing::AssertionFailure() << "still running (or killed) after its window was closed";
+    if (*code != 0) return testing::AssertionFailure() << "ended with code " << *code;
+    return testing::AssertionSuccess();
+}
+
 size_t Count(const std::string& text, const std::string& part) {
     size_t n = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
@@ -110,6 +134,12 @@ Bytes Garbage(size_t size) {
     return out;
 }
 
+std::vector<std::int32_t> Ids(int count) {
+    std::vector<std::int32_t> ids;
+    for (int i = 1; i <= count; ++i) ids.push_back(i);
+    return ids;
+}
+
 std::vector<HostileServerCase> HostileServerCases() {
     const ScriptStep greeting{Action::Reply, Greeting()};
     Bytes truncated = NodeList({1, 2});
@@ -127,6 +157,8 @@ std::vector<HostileServerCase> HostileServerCases() {
         {"GarbageForNodes", {greeting, {Action::Reply, Garbage(5000)}}, ""},
         {"GarbageForTheGreeting", {{Action::Reply, Garbage(300)}}, ""},
         {"SilentFromTheStart", {}, "no reply in time"},
+        // Each byte comes well within the time-out; the whole reply never does.
+        {"DripsItsReply", {greeting, {Action::Drip, NodeList(Ids(100))}}, "no reply in time"},
     };
 }
 
@@ -143,11 +175,11 @@ TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
     // The link's time-out is 10 s; the rest is start-up under a loaded machine.
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
-    if (!hostileCase.reason.empty())
+    if (!hostileCase.reason.empty()) {
         EXPECT_NE(out.find(kLost + hostileCase.reason + "); streaming stopped\n"), std::string::npos) << out;
-    // Still drawing a while later.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-    EXPECT_TRUE(viewer.Alive()) << viewer.Output();
+    }
+    // Still running its loop: it answers the close of its window.
+    EXPECT_TRUE(EndsWhenItsWindowCloses(viewer, display)) << viewer.Output();
     EXPECT_EQ(Count(viewer.Output(), kLost), 1u);
 }
 
@@ -156,6 +188,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// vexo_06 says why its greeting did not come: the error of the failed call
+// (none when the server closed), or the time-out as its own reason.
+TEST(HostileServerGreeting, Vexo06NamesTheReasonItGotNoGreeting) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptStep> script;
+        const char* line;
+    } cases[] = {
+        {"silent", {{Action::Silent, {}}}, "Data was not received: time-out.\n"},
+        {"closes", {{Action::Close, {}}}, "Data was not received: 0.\n"},
+    };
+    for (const Case& c : cases) {
+        FakeServer server(c.script);
+        RunFolder folder(kEmptyCatalogue);
+        const hostile::VirtualDisplay display;
+        hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 1000000, display);
+        const std::string out = viewer.WaitForOutput("Data was not received", std::chrono::seconds(40));
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.name << "\n" << out;
+    }
+}
 
 // Meshes with indices outside their lists, images that are not images, a model
 // without an id, a mesh that is not there: placeholders, and the viewer goes on.

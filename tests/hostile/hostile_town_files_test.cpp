@@ -8,6 +8,9 @@
 #include <map>
 #include <string>
 
+#include "../support/greeting_probe.h"
+#include "../support/server_port.h"
+#include "../support/temp_folder.h"
 #include "child_program.h"
 
 namespace {
@@ -112,9 +115,9 @@ std::vector<TownFilesCase> TownFilesCases() {
 
 class HostileTownFiles : public testing::TestWithParam<TownFilesCase> {};
 
-TEST_P(HostileTownFiles, LogsAndBuildsTheTown) {
-    const fs::path folder = fs::temp_directory_path() / ("hostile-town-" + std::to_string(getpid()));
-    fs::remove_all(folder);
+TEST_P(HostileTownFiles, LogsBuildsTheTownAndServesIt) {
+    const testing_support::TempFolder scratch;
+    const fs::path& folder = scratch.path();
     Files files = SoundFiles();
     for (const auto& [path, text] : GetParam().changes) files[path] = text;
     for (const auto& [path, text] : files) {
@@ -126,10 +129,14 @@ TEST_P(HostileTownFiles, LogsAndBuildsTheTown) {
     hostile::ChildProgram server({TOWN_SERVER}, folder);
     const std::string out = server.WaitForOutput("[ Voln Information ]", std::chrono::seconds(60));
     EXPECT_NE(out.find("[ Voln Information ]"), std::string::npos) << out.substr(0, 4000);
-    if (!GetParam().logLine.empty()) EXPECT_NE(out.find(GetParam().logLine), std::string::npos) << out.substr(0, 4000);
-    // Built, then serving or ended normally, never crashed.
-    if (!server.Alive()) EXPECT_EQ(server.ExitCode(std::chrono::seconds(1)), 0) << out.substr(0, 4000);
-    fs::remove_all(folder);
+    if (!GetParam().logLine.empty()) {
+        EXPECT_NE(out.find(GetParam().logLine), std::string::npos) << out.substr(0, 4000);
+    }
+    // Built, then serving: the port it took (settings say 0) answers a viewer's greeting.
+    const auto port =
+        testing_support::WaitForListeningPort(server.Pid(), std::chrono::seconds(60), [&] { return server.Alive(); });
+    ASSERT_TRUE(port.has_value()) << "the server does not listen\n" << server.Output().substr(0, 4000);
+    EXPECT_TRUE(testing_support::AnswersAGreeting(*port)) << server.Output().substr(0, 4000);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HostileTownFiles, testing::ValuesIn(TownFilesCases()),

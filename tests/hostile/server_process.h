@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../support/child_process.h"
+#include "../support/greeting_probe.h"
 #include "../support/process_stats.h"
 #include "child_program.h"
 #include "wire_client.h"
@@ -26,11 +27,8 @@ public:
         : port_(testing_support::FreeLoopbackPort()), folder_(MakeFolder(port_, options)) {
         program_ =
             std::make_unique<ChildProgram>(std::vector<std::string>{TOWN_SERVER}, folder_, options.descriptorLimit);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        while (std::chrono::steady_clock::now() < deadline && program_->Alive()) {
-            if (WireClient::Connect(port_, 200)) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        listening_ = testing_support::WaitUntilListening(program_->Pid(), port_, std::chrono::seconds(60),
+                                                         [&] { return program_->Alive(); });
     }
     ~ServerProcess() {
         program_.reset();
@@ -41,6 +39,8 @@ public:
     ServerProcess& operator=(const ServerProcess&) = delete;
 
     uint16_t Port() const { return port_; }
+    // The server itself listens on Port() (not another program that took it).
+    bool Listening() const { return listening_; }
     bool Alive() { return program_->Alive(); }
     std::string Log() const { return program_->Output(); }
     size_t DescriptorCount() const { return testing_support::DescriptorCount(program_->Pid()); }
@@ -64,6 +64,7 @@ private:
     }
 
     uint16_t port_;
+    bool listening_ = false;
     std::filesystem::path folder_;
     std::unique_ptr<ChildProgram> program_;
 };

@@ -107,10 +107,11 @@ private:
             program = folder_.path() / "limited.sh";
         }
         server_ = std::make_unique<testing_support::ChildProcess>(program, folder_.path());
-        // Serving starts once the statistics are printed and the port accepts.
+        // Serving starts once the statistics are printed and the server itself
+        // listens on the port (no probe connection that tests would count).
         server_->ReadUntil([](const std::string& out) { return out.find("Objects type-7") != std::string::npos; });
-        auto probe = WireClient::Connect(port_, 10000);
-        if (!probe)
+        if (!testing_support::WaitUntilListening(server_->pid(), port_, std::chrono::seconds(10),
+                                                 [&] { return server_->Running(); }))
             throw std::runtime_error("server did not start: " + server_->ReadAll(std::chrono::milliseconds(100)));
     }
 

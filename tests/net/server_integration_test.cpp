@@ -83,7 +83,10 @@ TEST(Server, RequestSentOneByteAtATimeIsAnswered) {
     WireClient c = server.Connect();
     for (uint8_t b : wire::AreaRequest({0, 0, 0, 100})) {
         ASSERT_TRUE(c.Send(std::span(&b, 1)));
-        std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        // Each byte read on its own before the next is sent.
+        ASSERT_TRUE(testing_support::PollUntil(
+            [&] { return testing_support::TookInEverythingSent(server.Process().pid(), server.Port()); },
+            std::chrono::seconds(10)));
     }
     auto reply = c.ReadMessage(10000);
     ASSERT_TRUE(reply);
@@ -131,7 +134,10 @@ TEST(Server, StatisticsAfterKnownTrafficShowInTheClientsTable) {
     replyPayload += Ask(c, wire::GreetingRequest()).size() - 139;
     replyPayload += Ask(c, wire::AreaRequest({0, 0, 0, 80})).size() - 11;
     ASSERT_TRUE(c.Send(wire::FrameMessage(0, 9)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+    // Counted once the server has read it (an unknown type gets no reply).
+    ASSERT_TRUE(testing_support::PollUntil(
+        [&] { return testing_support::TookInEverythingSent(server.Process().pid(), server.Port()); },
+        std::chrono::seconds(10)));
     WireClient d = server.Connect();  // a new count prints a fresh table
     char row[128];
     std::snprintf(row, sizeof row, " |       127.0.0.1 | %12.2f |", (11 + 27 + 11 + replyPayload) / 1024.0);
@@ -149,8 +155,7 @@ TEST(Server, ClientThatLeavesWithAQueryPendingCostsNothing) {
     setup.pingMin = 300;
     setup.pingMax = 300;
     ServedTown server(setup);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    size_t before = server.OpenDescriptors();
+    const size_t before = server.OpenDescriptors();
     {
         WireClient gone = server.Connect();
         ASSERT_TRUE(gone.Send(wire::AreaRequest({0, 0, 0, 600})));
@@ -159,8 +164,8 @@ TEST(Server, ClientThatLeavesWithAQueryPendingCostsNothing) {
     EXPECT_TRUE(next.NothingArrives(500));  // the late reply is not written here
     EXPECT_EQ(Ask(next, wire::GreetingRequest()).size(), 139u);
     next.Close();
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    EXPECT_EQ(server.OpenDescriptors(), before);
+    EXPECT_TRUE(testing_support::PollUntil([&] { return server.OpenDescriptors() == before; }, std::chrono::seconds(5)))
+        << server.OpenDescriptors() << " descriptors, " << before << " before";
 }
 
 TEST(Server, ThreeHundredClientsAtOnce) {
@@ -193,8 +198,7 @@ TEST(Server, LengthOfAllOnesClosesThatConnectionOnly) {
 
 TEST(Server, ConnectAndCloseCyclesLeaveNoDescriptorBehind) {
     ServedTown server;
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    size_t before = server.OpenDescriptors();
+    const size_t before = server.OpenDescriptors();
     for (int i = 0; i < 2000; ++i) {
         WireClient c = server.Connect();
         if (i % 2) {
@@ -205,10 +209,8 @@ TEST(Server, ConnectAndCloseCyclesLeaveNoDescriptorBehind) {
     WireClient last = server.Connect();
     EXPECT_EQ(Ask(last, wire::GreetingRequest()).size(), 139u);
     last.Close();
-    size_t after = 0;
-    for (int i = 0; i < 100 && (after = server.OpenDescriptors()) != before; ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(after, before);
+    EXPECT_TRUE(testing_support::PollUntil([&] { return server.OpenDescriptors() == before; }, std::chrono::seconds(5)))
+        << server.OpenDescriptors() << " descriptors, " << before << " before";
 }
 
 TEST(Server, NodesAndNodeObjectsCoverTheTownOnceEachInsideItsNodeBox) {

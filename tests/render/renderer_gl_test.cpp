@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "../support/guarded_run.h"
 
 namespace {
 
@@ -195,6 +196,27 @@ TEST_F(RendererGl, StartUpSaysHowManySamplesTheDriverAllows) {
     EXPECT_NE(startLog.find(line), std::string::npos) << startLog;
 }
 
+// The titles keep the modes' names; the log says what the driver made of them.
+TEST_F(RendererGl, StartUpSaysTheSampleCountsTheFramebuffersReallyHave) {
+    std::string expected;
+    for (std::size_t mode = 1; mode <= 3; ++mode) {
+        const CFrameBuffer& fb = renderer.msaaFrameBuffers[mode];
+        glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
+        GLint got = 0;
+        glGetIntegerv(GL_SAMPLES, &got);
+        if (got == fb.samples) continue;
+        expected += expected.empty() ? "MSAA: the driver gives " + std::to_string(got) + " samples for x"
+                                     : ", " + std::to_string(got) + " for x";
+        expected += std::to_string(CRenderer::kModeSamples[mode]);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (expected.empty()) {
+        EXPECT_EQ(startLog.find("MSAA: the driver gives"), std::string::npos) << startLog;
+    } else {
+        EXPECT_NE(startLog.find(expected + "\n"), std::string::npos) << startLog;
+    }
+}
+
 TEST_F(RendererGl, KnownSceneShowsSkyObjectAndBlurInEveryMode) {
     for (int mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));
@@ -256,6 +278,59 @@ TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
     EXPECT_EQ(renderer.perObjectUploads, afterFirst + 2) << "a camera change refills the drawn object";
 }
 
+TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
+    ASSERT_GE(renderer.blocksPerDraw, 2) << "the object shader takes many objects a draw";
+    const CSceneObject cube = store.nodes[1].objects[1];
+    CSceneNode& node = store.nodes[1];
+    node.objects.clear();
+    node.aabbHalf = {100, 100, 100};
+    const Mat4 view = camera.UpdateView();
+    const Vec3 right{view.m[0][0], view.m[1][0], view.m[2][0]};
+    // Tiny fillers first, so that the two cubes straddle the cut between the second and third draw.
+    const int fillers = 2 * renderer.blocksPerDraw - 1;
+    for (int i = 0; i < fillers; ++i) {
+        CSceneObject filler = cube;
+        filler.id = i + 1;
+        filler.aabbHalf = {0.01f, 0.01f, 0.01f};
+        filler.modelMatrix = Mat4::Translation({float(i % 10) * 0.1f, 0.0f, float(i / 10) * 0.1f});
+        for (int a = 0; a < 3; ++a) filler.modelMatrix.m[a][a] = 0.01f;
+        node.objects[filler.id] = filler;
+    }
+    for (int side : {-1, 1}) {
+        CSceneObject o = cube;
+        o.id = fillers + (side < 0 ? 1 : 2);
+        o.aabbHalf = {2, 2, 2};
+        o.modelMatrix = Mat4::Translation(right * (6.0f * float(side)));
+        for (int a = 0; a < 3; ++a) o.modelMatrix.m[a][a] = 2.0f;
+        if (side > 0) o.material.ambient = o.material.diffuse = o.material.specular = {0, 0, 0};
+        node.objects[o.id] = o;
+    }
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        Frame();
+        ASSERT_EQ(renderer.batcher.batches.size(), 3u);
+        const std::vector<Pixel> row = ReadRow(renderer.postFrameBuffers[0].framebuffer, kHeight / 2, kWidth);
+        const Pixel left = row[kWidth / 2 - 145], right = row[kWidth / 2 + 145], middle = row[kWidth / 2];
+        EXPECT_TRUE(left.Reddish()) << left.r << " " << left.g << " " << left.b;
+        EXPECT_TRUE(right.Near({0, 0, 0}, 8)) << "its own black material: " << right.r << " " << right.g;
+        EXPECT_TRUE(middle.Near(kSky, 12)) << "the fillers cover no pixel";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererGl, NothingIsKeptForObjectsThatLeftTheView) {
+    Frame();
+    EXPECT_EQ(renderer.objectBlocks.Size(), 1u);
+    const long long writes = renderer.frameBlocks.Writes();
+    Frame();
+    EXPECT_EQ(renderer.frameBlocks.Writes(), writes) << "an unchanged frame rewrites no block";
+    store.nodes.clear();  // as when a node is evicted from the store
+    Frame();
+    EXPECT_EQ(renderer.VisibleObjectCount(), 0);
+    EXPECT_EQ(renderer.objectBlocks.Size(), 0u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -271,7 +346,7 @@ int main(int argc, char** argv) {
     CRenderer::Instance().Init();
     CRenderer::Instance().Reshape(800, 600);
     startLog = testing::internal::GetCapturedStdout();
-    const int result = RUN_ALL_TESTS();
+    const int result = testing_support::RunAllTestsGuarded();
     fs::current_path(fs::temp_directory_path());
     fs::remove_all(runtimeFolder);
     // The driver keeps its context's memory to the end; leave as the viewer does.

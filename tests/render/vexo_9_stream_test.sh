@@ -25,7 +25,8 @@ finish() {
   exit 0
 }
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+ports=$(cd "$(dirname "$0")/../support" && pwd)/ports.py
+free_port() { python3 "$ports" free; }
 
 # The viewer's run-time files, shared read-only with the build's folder.
 for entry in Resources.xml SHADERS MESHES TEXTURES resources; do
@@ -87,13 +88,8 @@ start_server() {  # width height
 XML
   "$server" >server.log 2>&1 &
   pids+=("$!")
-  # Listening: the port shows in state 0A of /proc/net/tcp.
-  local hex deadline=$((SECONDS + 300))
-  hex=$(printf '%04X' "$port")
-  until awk -v p=":$hex" '$2 ~ p"$" && $4 == "0A" { found = 1 } END { exit !found }' /proc/net/tcp; do
-    [ $SECONDS -lt $deadline ] || { fail "server never listened on $port"; finish; }
-    sleep 0.2
-  done
+  # Listening: the server's own socket on the port (hang guard 300 s).
+  python3 "$ports" wait "$!" "$port" 300 || { fail "server never listened on $port"; finish; }
 }
 
 case "$mode" in

@@ -12,21 +12,15 @@ that session, so "nothing left behind" means the session is empty afterwards.
 """
 import os
 import signal
-import socket
 import subprocess
 import sys
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from png_reader import read_png  # noqa: E402
+from ports import free_port  # noqa: E402
 
 ROOT = sys.argv[1]
-
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def session_processes(sid):

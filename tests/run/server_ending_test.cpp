@@ -110,19 +110,16 @@ private:
     std::optional<int> status_;
 };
 
-// Connects to the port, retrying while the server starts; -1 when it never listens.
-int ConnectWhenListening(uint16_t port, std::chrono::milliseconds timeout) {
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (std::chrono::steady_clock::now() < deadline) {
-        const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_port = htons(port);
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-        close(fd);
-        std::this_thread::sleep_for(20ms);
-    }
+// Connects once the server itself listens on the port; -1 when it never does.
+int ConnectWhenListening(pid_t server, uint16_t port, std::chrono::milliseconds timeout) {
+    if (!testing_support::WaitUntilListening(server, port, timeout)) return -1;
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(port);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
+    close(fd);
     return -1;
 }
 
@@ -154,7 +151,7 @@ TEST(ServerEnding, EndsAtOnceWithCodeZeroAndShowsTheCursorItHid) {
                          "\"/><ShowClients value=\"" + (c.showClients ? "1" : "0") +
                          "\"/></Net><Voln><Size width=\"4\" height=\"4\"/><Seed value=\"7\"/></Voln></Settings>");
         Server server(folder.path(), c.terminal);
-        const int client = ConnectWhenListening(port, 60s);
+        const int client = ConnectWhenListening(server.pid(), port, 60s);
         ASSERT_GE(client, 0) << server.ReadRest();
         if (c.requestPending) {
             ASSERT_EQ(send(client, kGreeting, sizeof kGreeting, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof kGreeting));
@@ -163,8 +160,9 @@ TEST(ServerEnding, EndsAtOnceWithCodeZeroAndShowsTheCursorItHid) {
             // The table has been drawn with the client in it.
             ASSERT_TRUE(server.ReadUntil("127.0.0.1 |", 5s)) << server.output();
         }
-        // Let the server take the request in before the signal.
-        std::this_thread::sleep_for(100ms);
+        // The signal comes once the server has accepted and read all it was sent.
+        EXPECT_TRUE(
+            testing_support::PollUntil([&] { return testing_support::TookInEverythingSent(server.pid(), port); }, 10s));
 
         ASSERT_EQ(kill(server.pid(), c.signal), 0);
         const std::optional<int> status = server.WaitStatus(1s);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "../support/child_process.h"
+#include "../support/greeting_probe.h"
 #include "../support/temp_folder.h"
 
 namespace {
@@ -49,10 +50,11 @@ TEST(ServerProcess, EmptySettingsPrintTheBannerThenTheLoaders) {
     const std::string expected = Banner("0") + kLoaderLines;
     const std::string out = OutputStartingLike(server, expected);
     EXPECT_EQ(out.substr(0, expected.size()), expected);
-    // Later steps of the start-up keep the server running; ending is fine only with 0.
-    if (const auto code = server.ExitCode(std::chrono::milliseconds(200))) {
-        EXPECT_EQ(*code, 0);
-    }
+    // Without a catalogue the towns are empty, yet served on the port it took.
+    const auto port =
+        testing_support::WaitForListeningPort(server.pid(), std::chrono::seconds(60), [&] { return server.Running(); });
+    ASSERT_TRUE(port.has_value()) << server.ReadAll(std::chrono::milliseconds(100));
+    EXPECT_TRUE(testing_support::AnswersAGreeting(*port));
 }
 
 TEST(ServerProcess, OversizedFieldIsLimitedAfterTheBanner) {
@@ -65,6 +67,9 @@ TEST(ServerProcess, OversizedFieldIsLimitedAfterTheBanner) {
         Banner(port) + "[W] VolnGenerator:       the field size is limited to 4096;\n" + kLoaderLines;
     const std::string out = OutputStartingLike(server, expected);
     EXPECT_EQ(out.substr(0, expected.size()), expected);
+    ASSERT_TRUE(testing_support::WaitUntilListening(server.pid(), static_cast<uint16_t>(std::stoi(port)),
+                                                    std::chrono::seconds(60), [&] { return server.Running(); }));
+    EXPECT_TRUE(testing_support::AnswersAGreeting(static_cast<uint16_t>(std::stoi(port))));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "fake_server.h"
 #include "server_link.h"
+#include "../support/server_port.h"
 
 namespace {
 
@@ -17,19 +18,6 @@ Bytes GreetingReply(std::size_t bodySize = 128) {
     const std::string welcome = "Welcome to the Voln Server v0.6.7 (May  4 2018)";
     std::copy(welcome.begin(), welcome.end(), text.begin());
     return Message(0, text);
-}
-
-// A port nobody listens on: bind, read it, close.
-int FreePort() {
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t size = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
-    ::close(fd);
-    return ntohs(address.sin_port);
 }
 
 struct LinkFixture : ::testing::Test {
@@ -150,7 +138,7 @@ TEST(ServerLinkOffline, HostNameIsResolved) {
 TEST(ServerLinkOffline, NoServerMeansNoConnectionAndNoRequests) {
     ServerLink link;
     testing::internal::CaptureStdout();
-    EXPECT_FALSE(link.Connect("127.0.0.1", FreePort()));
+    EXPECT_FALSE(link.Connect("127.0.0.1", testing_support::FreeLoopbackPort()));
     EXPECT_EQ(link.RequestGreeting(), "Connection is not established");
     EXPECT_TRUE(link.RequestNodes(0, 0, 0, 600).empty());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),

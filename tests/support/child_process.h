@@ -3,10 +3,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/syscall.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -15,6 +12,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+
+#include "server_port.h"
 
 namespace testing_support {
 
@@ -88,6 +87,15 @@ public:
         return WEXITSTATUS(*status_);
     }
 
+    // Not ended yet, by itself or by a crash.
+    bool Running() {
+        if (status_) return false;
+        int status = 0;
+        if (waitpid(pid_, &status, WNOHANG) != pid_) return true;
+        status_ = status;
+        return false;
+    }
+
     pid_t pid() const { return pid_; }
 
 private:
@@ -101,21 +109,5 @@ private:
     std::string output_;
     std::optional<int> status_;
 };
-
-// A loopback port that was free a moment ago: bind port 0, read it, close.
-inline uint16_t FreeLoopbackPort() {
-    const int fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t len = sizeof a;
-    if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-        if (fd >= 0) close(fd);
-        throw std::runtime_error("no free port");
-    }
-    close(fd);
-    return ntohs(a.sin_port);
-}
 
 }  // namespace testing_support

@@ -93,6 +93,7 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace) {
 }  // namespace
 
 #include "files/file_text.h"
+#include "../support/temp_folder.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -101,7 +102,8 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace) {
 namespace {
 
 TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
-    const auto path = std::filesystem::temp_directory_path() / "viewer_file_text_test.bin";
+    const testing_support::TempFolder folder;
+    const auto path = folder.path() / "file_text.bin";
     {
         std::ofstream out(path, std::ios::binary);
         out << std::string(100, 'a') << '\0' << "tail";
@@ -111,7 +113,6 @@ TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
     EXPECT_EQ(whole->size(), 105u);
     EXPECT_FALSE(ReadWholeFile(path.string(), 104));
     EXPECT_FALSE(ReadWholeFile(path.string() + ".missing", 1000));
-    std::filesystem::remove(path);
     EXPECT_EQ(NormalisePath("MESHES\\sub\\a.obj"), "MESHES/sub/a.obj");
 }
 

@@ -32,8 +32,6 @@ public:
     // Moves the mesh so that its bounds are symmetric about the origin on every
     // axis: the largest coordinate equals minus the smallest, to the last digit.
     void Center();
-    bool Empty() const { return triangles_.empty(); }
-    size_t TriangleCount() const { return triangles_.size(); }
     // Bounds after rounding to the written grid.
     Vec3 Min() const;
     Vec3 Max() const;

@@ -2,6 +2,7 @@
 // from a folder of their own holding the shader texts.
 #include "platform/platform.h"
 
+#include "../../support/guarded_run.h"
 #include "../../support/temp_folder.h"
 
 #include <GL/glew.h>
@@ -24,7 +25,7 @@ int main(int argc, char** argv) {
         OpenViewerWindow("edition_gl_tests");
         if (!InitGlew()) return 1;
         InitImageLibrary();
-        result = RUN_ALL_TESTS();
+        result = testing_support::RunAllTestsGuarded();
         std::filesystem::current_path(std::filesystem::temp_directory_path());
     }
     // Like the viewer, end without tearing the context down.

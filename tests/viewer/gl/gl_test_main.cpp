@@ -4,6 +4,8 @@
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
+#include "../../support/guarded_run.h"
+
 #include <cstdio>
 
 int main(int argc, char** argv) {
@@ -14,5 +16,5 @@ int main(int argc, char** argv) {
     InitImageLibrary();
     // Like the viewer, end without tearing the context down: the GL driver's
     // own allocations (unloaded with it) would otherwise read as leaks.
-    EndProcess(RUN_ALL_TESTS());
+    EndProcess(testing_support::RunAllTestsGuarded());
 }

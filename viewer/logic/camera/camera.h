@@ -1,9 +1,7 @@
 #pragma once
 // The orbit camera: an eye circling a target at a distance, a yaw and a pitch.
+#include "angles.h"
 #include "math/matrix.h"
-
-// Degrees to radians, in the single precision every angle of the viewer uses.
-inline constexpr float kDegreesToRadians = 0.017453292f;
 
 class CCamera {
 public:
