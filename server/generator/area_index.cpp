@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cell_range.h"
 #include "scene.h"
 
 namespace object {
@@ -47,16 +48,7 @@ void SortIndices(std::vector<uint32_t>& v) {
 // Cells [first, last] along one axis that [lo, hi] can reach; empty (first >
 // last) when it misses the grid. NaN bounds reach the grid's end.
 void CellRange(double lo, double hi, double origin, double cell, int32_t count, int32_t& first, int32_t& last) {
-    double a = std::floor((lo - origin) / cell), b = std::floor((hi - origin) / cell);
-    if (std::isnan(a)) a = 0;
-    if (std::isnan(b)) b = count - 1;
-    if (b < 0 || a > count - 1 || a > b) {
-        first = 0;
-        last = -1;
-        return;
-    }
-    first = int32_t(std::max(a, 0.0));
-    last = int32_t(std::min(b, double(count - 1)));
+    ClampCells(std::floor((lo - origin) / cell), std::floor((hi - origin) / cell), count, first, last);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_range.h"
 #include "server_settings.h"
 
 namespace object {
@@ -76,17 +77,7 @@ void Scene::AddNodeGrid(int32_t W, int32_t H, float s) {
 // one index of margin on either side, clamped before any conversion.
 void Scene::GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const {
     const double origin = double(grid_->s) / 2 - double(n) * grid_->s / 2;
-    double a = std::floor((lo - origin) / grid_->s) - 1;
-    double b = std::ceil((hi - origin) / grid_->s) + 1;
-    if (std::isnan(a)) a = 0;
-    if (std::isnan(b)) b = n - 1;
-    if (b < 0 || a > n - 1 || a > b) {
-        first = 0;
-        last = -1;
-        return;
-    }
-    first = int32_t(std::max(a, 0.0));
-    last = int32_t(std::min(b, double(n - 1)));
+    ClampCells(std::floor((lo - origin) / grid_->s) - 1, std::ceil((hi - origin) / grid_->s) + 1, n, first, last);
 }
 
 void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {

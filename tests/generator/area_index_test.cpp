@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "area_brute_force.h"
 #include "random.h"
 #include "scene.h"
+#include "scene_objects.h"
 
 namespace {
 
@@ -17,20 +17,10 @@ using object::ServerScene;
 
 constexpr int32_t kNoCap = std::numeric_limits<int32_t>::max();
 
-SceneObject At(uint32_t id, float x, float z, const object::HalfExtents* half) {
-    SceneObject o;
-    o.id = id;
-    o.aabbHalf = half;
-    o.transform[12] = x;
-    o.transform[14] = z;
-    std::memcpy(o.modelName.data(), "box", 3);
-    return o;
-}
+using town_testing::Ids;
 
-std::vector<uint32_t> Ids(const std::vector<const SceneObject*>& objects) {
-    std::vector<uint32_t> ids;
-    for (const SceneObject* o : objects) ids.push_back(o->id);
-    return ids;
+SceneObject At(uint32_t id, float x, float z, const object::HalfExtents* half) {
+    return town_testing::MakeObject(id, x, 0, z, half);
 }
 
 // How a case's objects are spread over the ground.
