@@ -130,6 +130,29 @@ TEST(AreaIndex, BoundariesAndTies) {
             << "y " << c.y << " radius " << c.radius << " limit " << c.limit;
 }
 
+// Radii and points far beyond the town, and infinities, answer as the
+// definition does and convert no out-of-range number.
+TEST(AreaIndex, ExtremeQueriesMatchBruteForce) {
+    ServerScene scene(10, 10);
+    scene.AddNodeGrid(10, 10, 50.0f);
+    static const object::HalfExtents kSmall{1, 1, 1};
+    for (uint32_t id = 0; id < 600; ++id)
+        scene.AddObject(At(id, float(id % 30) * 8 - 120, float(id / 30) * 8 - 80, &kSmall));
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y, z, radius;
+    } cases[] = {
+        {0, 0, 0, 3e38f},     {1e30f, 0, -1e30f, 2e30f}, {-3e38f, 0, 3e38f, 3e38f}, {0, 3e38f, 0, 3e38f},
+        {0, 0, 0, inf},       {inf, 0, 0, inf},          {0, -inf, 0, inf},         {1e30f, 0, 0, 100},
+        {0, 0, 1e6f, 999990}, {30, 0, 30, 1e-30f},
+    };
+    for (const auto& c : cases)
+        for (int32_t limit : {1, 100, 599, 600, kNoCap})
+            EXPECT_EQ(Ids(scene.FindObjectsAround(c.x, c.y, c.z, c.radius, limit)),
+                      Ids(town_testing::BruteForceArea(scene, c.x, c.y, c.z, c.radius, limit)))
+                << c.x << ", " << c.y << ", " << c.z << " radius " << c.radius << " limit " << limit;
+}
+
 TEST(AreaIndex, ObjectsAddedAfterAQueryAreFound) {
     ServerScene scene(4, 4);
     scene.AddNodeGrid(4, 4, 50.0f);
