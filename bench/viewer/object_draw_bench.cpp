@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -164,6 +165,14 @@ std::vector<CSceneObject> TinyObjects(int count, const std::string& modelList) {
 
 double Now() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
 
+// Processor time of all the process's threads, the driver's included: unlike
+// the wall clock it does not grow when other programs take the cores.
+double ProcessorSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
 int LlvmpipeThreads() {
     int threads = 0;
     for (const auto& task : fs::directory_iterator("/proc/self/task")) {
@@ -177,6 +186,7 @@ int LlvmpipeThreads() {
 
 struct Result {
     double frameMs = 0;
+    double processorMs = 0;
     long long uploads = 0;
 };
 
@@ -187,7 +197,7 @@ Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bo
     CCamera camera;
     camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, 400.0f);
     renderer.visibleObjects = objects;
-    std::vector<double> times;
+    std::vector<double> times, processor;
     long long uploads = 0;
     for (int frame = 0; frame < frames + 3; ++frame) {
         if (moving) camera.yaw = 100.0f + float(frame % 20) * 0.5f;
@@ -199,18 +209,20 @@ Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bo
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
         const long long before = renderer.perObjectUploads;
-        const double start = Now();
+        const double start = Now(), startProcessor = ProcessorSeconds();
         long long passUploads = 0;
         pass(passUploads);
         glFinish();
-        const double took = Now() - start;
+        const double took = Now() - start, tookProcessor = ProcessorSeconds() - startProcessor;
         if (frame >= 3) {
             times.push_back(took * 1e3);
+            processor.push_back(tookProcessor * 1e3);
             uploads += passUploads + renderer.perObjectUploads - before;
         }
     }
     std::sort(times.begin(), times.end());
-    return {times[times.size() / 2], uploads / frames};
+    std::sort(processor.begin(), processor.end());
+    return {times[times.size() / 2], processor[processor.size() / 2], uploads / frames};
 }
 
 }  // namespace
@@ -251,8 +263,8 @@ int main(int argc, char** argv) {
     std::printf(
         "object_draw_bench: %d objects of %s that cover no pixel, median of %d frames, %s, llvmpipe threads %d\n",
         count, models.c_str(), frames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LlvmpipeThreads());
-    std::printf("%-22s %-8s %10s %10s %14s %12s\n", "pass", "camera", "empty ms", "frame ms", "per object us",
-                "uploads");
+    std::printf("%-22s %-8s %10s %10s %14s %12s %14s\n", "pass", "camera", "empty ms", "frame ms", "per object us",
+                "uploads", "cpu per obj us");
     for (bool moving : {false, true}) {
         // Both passes side by side, alternating, so that a loaded machine weighs on both alike.
         for (int pass = 0; pass < 2; ++pass) {
@@ -263,9 +275,10 @@ int main(int argc, char** argv) {
             };
             const Result empty = run({});
             const Result full = run(objects);
-            std::printf("%-22s %-8s %10.3f %10.3f %14.3f %12lld\n", isOurs ? "frame buffer (ours)" : "buffer per id",
-                        moving ? "moving" : "at rest", empty.frameMs, full.frameMs,
-                        (full.frameMs - empty.frameMs) * 1e3 / count, full.uploads);
+            std::printf("%-22s %-8s %10.3f %10.3f %14.3f %12lld %14.3f\n",
+                        isOurs ? "frame buffer (ours)" : "buffer per id", moving ? "moving" : "at rest", empty.frameMs,
+                        full.frameMs, (full.frameMs - empty.frameMs) * 1e3 / count, full.uploads,
+                        (full.processorMs - empty.processorMs) * 1e3 / count);
         }
     }
     std::printf("buffers kept by the per-id pass: %zu\n", perId.BufferCount());

@@ -4,13 +4,14 @@
 #include <system_error>
 
 #include "logger.h"
+#include "xml_file.h"
 
 namespace town {
 
 namespace {
 
 bool LoadDocument(pugi::xml_document& doc, const std::filesystem::path& file) {
-    return doc.load_file(file.c_str()).status == pugi::status_ok;
+    return LoadXmlFile(doc, file).status == pugi::status_ok;
 }
 
 // The element children of a node; text between them is no entry.
@@ -46,10 +47,15 @@ void GeneratorFiles::LoadRoofs(const std::filesystem::path& root) {
     keptDocuments_.push_back(std::move(doc));
 }
 
-void GeneratorFiles::LoadPresetFolder(const std::filesystem::path& folder, const char* failure,
+void GeneratorFiles::LoadPresetFolder(const std::filesystem::path& folder, const char* missing, const char* failure,
                                       std::map<std::string, pugi::xml_node>& table) {
     std::vector<std::string> names;
     std::error_code ec;
+    if (!std::filesystem::is_directory(folder, ec)) {
+        // A folder left out is a mistake worth a line; an empty one is a choice.
+        Logger::Instance().Write('W', "Scene", missing);
+        return;
+    }
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         std::string name = it->path().filename().string();
         if (EndsWithXml(name)) names.push_back(std::move(name));
@@ -68,11 +74,13 @@ void GeneratorFiles::LoadPresetFolder(const std::filesystem::path& folder, const
 }
 
 void GeneratorFiles::LoadAreaPresets(const std::filesystem::path& root) {
-    LoadPresetFolder(root / "resources" / "area_presets", "could not open the area preset file", areaPresets);
+    LoadPresetFolder(root / "resources" / "area_presets", "could not find the area presets folder",
+                     "could not open the area preset file", areaPresets);
 }
 
 void GeneratorFiles::LoadRoofPresets(const std::filesystem::path& root) {
-    LoadPresetFolder(root / "resources" / "roof_presets", "could not open the roof preset file", roofPresets);
+    LoadPresetFolder(root / "resources" / "roof_presets", "could not find the roof presets folder",
+                     "could not open the roof preset file", roofPresets);
 }
 
 void GeneratorFiles::LoadGround(const std::filesystem::path& root) {

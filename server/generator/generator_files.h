@@ -35,7 +35,9 @@ struct GeneratorFiles {
     void LoadGround(const std::filesystem::path& root = ".");
 
 private:
-    void LoadPresetFolder(const std::filesystem::path& folder, const char* failure,
+    // missing: the warning for a folder that is not there; failure: for a file
+    // that does not load.
+    void LoadPresetFolder(const std::filesystem::path& folder, const char* missing, const char* failure,
                           std::map<std::string, pugi::xml_node>& table);
 
     std::vector<std::unique_ptr<pugi::xml_document>> keptDocuments_;

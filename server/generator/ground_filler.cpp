@@ -121,7 +121,8 @@ void LayGround(object::ServerScene& town, pugi::xml_node fillerPreset, BuildCont
         Matrix4 parent = kIdentity;
         Translate(parent, (float(bare[i].column) + 0.5f) * kCell - float(cols) * kHalfCell, 0,
                   (float(bare[i].row) + 0.5f) * kCell - float(rows) * kHalfCell);
-        PlacePreset(town, fillerPreset, parent, fillerCtx);
+        // One cell, so at most one cell's objects: the filler is placed on every bare cell.
+        PlacePreset(town, fillerPreset, parent, fillerCtx, 0, kMaxObjectsPerCell);
         progress.Update(i + 1);
     }
     progress.Finish();

@@ -95,7 +95,6 @@ private:
     void GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const;
 
     std::vector<SceneObject> objects_;  // ascending by id
-    bool denseIds_ = true;              // objects_[i].id == objects_[0].id + i
     std::vector<SceneNode> nodes_;
     std::optional<Grid> grid_;
     std::vector<uint32_t> looseNodes_;  // nodes outside the grid, walked one by one

@@ -12,7 +12,9 @@
 #include "ground_filler.h"
 #include "logger.h"
 #include "placement.h"
+#include "progress.h"
 #include "roads.h"
+#include "xml_file.h"
 
 namespace town {
 namespace {
@@ -48,7 +50,7 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
     auto scene = std::make_unique<object::ServerScene>(1, 1);
     scene->AddNode({0, 0, 0}, {1000, 1000, 1000});
     pugi::xml_document doc;  // released once placed
-    if (doc.load_file((root / "resources" / "demo_scene.xml").c_str()).status != pugi::status_ok) {
+    if (LoadXmlFile(doc, root / "resources" / "demo_scene.xml").status != pugi::status_ok) {
         Logger::Instance().Write('W', "Scene", "could not open the demo scene description file");
         return scene;
     }
@@ -101,8 +103,12 @@ WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<ui
         out += '\n';
         if (out.size() >= kBlock) flush();
     };
+    const std::span<const object::SceneObject> objects = town.GetAllObjects();
+    Progress progress("writing the warnings", objects.size(), objects.size() > kProgressCells);
     wire::ObjectRecord r;
-    for (const object::SceneObject& obj : town.GetAllObjects()) {
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const object::SceneObject& obj = objects[i];
+        if (i % 4096 == 0) progress.Update(i);
         object::Describe(obj, r);
         const auto& h = r.halfExtents;
         const auto& p = r.position;
@@ -112,6 +118,7 @@ WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<ui
     }
     flush();
     std::fflush(stdout);
+    progress.Finish();
     return count;
 }
 

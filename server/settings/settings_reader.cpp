@@ -10,6 +10,7 @@
 #include "number_text.h"
 #include "payloads.h"
 #include "socket_util.h"
+#include "xml_file.h"
 
 namespace {
 
@@ -31,6 +32,12 @@ void ReadFloat(pugi::xml_node node, const char* attribute, float& field) {
 bool LimitFieldSize(int32_t& size) {
     if (size <= kMaxFieldSize) return false;
     size = kMaxFieldSize;
+    return true;
+}
+
+bool RaiseFieldSize(int32_t& size) {
+    if (size >= 0) return false;
+    size = 0;
     return true;
 }
 
@@ -64,6 +71,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
     const bool widthLimited = LimitFieldSize(s.fieldWidth);
     const bool heightLimited = LimitFieldSize(s.fieldHeight);
     parsed.fieldSizeLimited = widthLimited || heightLimited;
+    const bool widthRaised = RaiseFieldSize(s.fieldWidth);
+    const bool heightRaised = RaiseFieldSize(s.fieldHeight);
+    parsed.fieldSizeRaised = widthRaised || heightRaised;
     s.showField = ReadIntOrZero(voln.child("ShowField"), "value") != 0;
     if (const auto seed = ScanInt(voln.child("Seed").attribute("value").value())) s.seed = *seed;
     // A negative or unreadable limit leaves every warning printed.
@@ -91,7 +101,7 @@ std::string FormatBanner(const ServerSettings& settings) {
 
 ParsedSettings ReadSettings(const std::filesystem::path& folder) {
     pugi::xml_document document;  // released on return: nothing of it is kept
-    if (document.load_file((folder / kSettingsFileName).c_str()).status != pugi::status_ok) {
+    if (LoadXmlFile(document, folder / kSettingsFileName).status != pugi::status_ok) {
         std::printf("Error: could not open the settings file (%s)\n", kSettingsFileName);
         std::fflush(stdout);
         std::exit(1);

@@ -92,8 +92,10 @@ TEST(GeneratorFiles, EveryLoaderFailureLine) {
          "[W] Scene:               could not open the area preset file;\n"},
         {"roof preset malformed", &town::GeneratorFiles::LoadRoofPresets, "resources/roof_presets/a.xml",
          "[W] Scene:               could not open the roof preset file;\n"},
-        {"area folder missing", &town::GeneratorFiles::LoadAreaPresets, nullptr, ""},
-        {"roof folder missing", &town::GeneratorFiles::LoadRoofPresets, nullptr, ""},
+        {"area folder missing", &town::GeneratorFiles::LoadAreaPresets, nullptr,
+         "[W] Scene:               could not find the area presets folder;\n"},
+        {"roof folder missing", &town::GeneratorFiles::LoadRoofPresets, nullptr,
+         "[W] Scene:               could not find the roof presets folder;\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -71,6 +71,32 @@ TEST(SceneObjects, KeptInAscendingIdOrderAndReplacedBySameId) {
     EXPECT_EQ(scene.nodes()[0].ids, (std::vector<uint32_t>{2, 3, 5, 9}));
 }
 
+// Ids entered in any order (the road walk enters a crossing piece after the
+// lights that took later ids) are found, whether they leave gaps or not.
+TEST(SceneObjects, FoundByIdInWhateverOrderEntered) {
+    struct Case {
+        std::vector<uint32_t> entered;
+        std::vector<uint32_t> absent;
+    } cases[] = {
+        {{10, 12, 13, 11, 14}, {9, 15, 0, 4000000000u}},
+        {{3, 4, 5}, {2, 6}},
+        {{7, 5, 9}, {6, 8, 10}},
+        {{1, 2, 4, 3, 6}, {0, 5, 7}},
+        {{4000000000u, 3999999999u}, {0, 3999999998u}},
+    };
+    for (const Case& c : cases) {
+        ServerScene scene(1, 1);
+        scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+        for (uint32_t id : c.entered) scene.AddObject(MakeObject(id, float(id % 1000), 0, 0, &kSmall));
+        for (uint32_t id : c.entered) {
+            ASSERT_NE(scene.FindObject(id), nullptr) << id;
+            EXPECT_EQ(scene.FindObject(id)->id, id);
+        }
+        for (uint32_t id : c.absent) EXPECT_EQ(scene.FindObject(id), nullptr) << id;
+    }
+    EXPECT_EQ(ServerScene(1, 1).FindObject(0), nullptr);
+}
+
 TEST(SceneObjects, ReplacedObjectIsFoundWhereItNowStands) {
     ServerScene town(4, 4);
     town.AddNodeGrid(4, 4, 50.0f);  // 3 x 3 nodes, centres at -50, 0, 50

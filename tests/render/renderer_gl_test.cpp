@@ -319,6 +319,37 @@ TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+TEST_F(RendererGl, TownTexturesAreFilteredAsTheSamplingChoiceSaysForEachMode) {
+    const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_TRUE(IsSoftwareRasterizer(glRenderer)) << glRenderer << ": the test displays are Mesa llvmpipe";
+    const CTexture& red = *CResourceManager::Instance().textures[std::size_t(store.nodes[1].objects[1].textureIndex)];
+    const auto anisotropyAfterAFrame = [&](int mode) {
+        renderer.msaaMode = mode;
+        Frame();
+        GLfloat anisotropy = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, red.texture);
+        glGetTexParameterfv(GL_TEXTURE_2D, 0x84FE, &anisotropy);  // GL_TEXTURE_MAX_ANISOTROPY
+        return anisotropy;
+    };
+    const struct {
+        SamplingRequest request;
+        float off, multisampled;
+    } cases[] = {
+        {SamplingRequest::Auto, 8.0f, 1.0f},
+        {SamplingRequest::Anisotropic, 8.0f, 8.0f},
+        {SamplingRequest::Trilinear, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        renderer.sampling = ChooseSampling(c.request, glRenderer);
+        SCOPED_TRACE(renderer.sampling.line);
+        EXPECT_EQ(anisotropyAfterAFrame(0), c.off);
+        EXPECT_EQ(anisotropyAfterAFrame(2), c.multisampled);
+        EXPECT_EQ(anisotropyAfterAFrame(3), c.multisampled);
+    }
+    renderer.sampling = {};
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(RendererGl, NothingIsKeptForObjectsThatLeftTheView) {
     Frame();
     EXPECT_EQ(renderer.objectBlocks.Size(), 1u);

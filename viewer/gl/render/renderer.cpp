@@ -180,6 +180,7 @@ void CRenderer::RenderScene() {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     glEnable(GL_MULTISAMPLE);
+    SetTownTextureAnisotropy(sampling.AnisotropyFor(target.samples));
     DrawSkybox();
     DrawScene();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -2,6 +2,7 @@
 // The viewer's drawing object, one per process: culling, the scene pass with
 // its per-object blocks in one buffer a frame, the multisample framebuffers,
 // the sky and the post-processing chain.
+#include "app/texture_sampling.h"
 #include "camera/camera.h"
 #include "effects/frame_buffer.h"
 #include "effects/screen_quad.h"
@@ -74,6 +75,8 @@ public:
     int msaaMode = 3;
     // The driver's sample limit, read by Init; modes above it use it instead.
     int sampleLimit = 1;
+    // Filtering of town textures by the sample count of the frame's mode.
+    SamplingChoice sampling;
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;
