@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "cell_range.h"
 #include "scene.h"
 
 namespace object {
@@ -15,9 +16,12 @@ constexpr double kPointsPerCell = 8;
 // Index lists at least this long are sorted by radix, the rest by comparison.
 constexpr size_t kRadixFrom = 512;
 
-// Whole-cell decisions are made with this slack; what falls inside it is
-// decided by each point's own distance, so rounding never changes an answer.
-double Slack(double r, double x, double z) { return 1e-7 * (1 + r + std::fabs(x) + std::fabs(z)); }
+// Cell decisions are made with this slack on the radius in the plane; what
+// falls inside it is decided by each point's own distance, so rounding never
+// changes an answer. It grows with the radius in space, not only the one in the
+// plane: high above the ground, a point far out in the plane can still round to
+// within (the plane's radius is sqrt(within^2 - y^2), cancelling digits).
+double Slack(double within, double x, double z) { return 1e-7 * (1 + within + std::fabs(x) + std::fabs(z)); }
 
 bool Before(double da, uint32_t a, double db, uint32_t b) { return da < db || (da == db && a < b); }
 
@@ -47,16 +51,7 @@ void SortIndices(std::vector<uint32_t>& v) {
 // Cells [first, last] along one axis that [lo, hi] can reach; empty (first >
 // last) when it misses the grid. NaN bounds reach the grid's end.
 void CellRange(double lo, double hi, double origin, double cell, int32_t count, int32_t& first, int32_t& last) {
-    double a = std::floor((lo - origin) / cell), b = std::floor((hi - origin) / cell);
-    if (std::isnan(a)) a = 0;
-    if (std::isnan(b)) b = count - 1;
-    if (b < 0 || a > count - 1 || a > b) {
-        first = 0;
-        last = -1;
-        return;
-    }
-    first = int32_t(std::max(a, 0.0));
-    last = int32_t(std::min(b, double(count - 1)));
+    ClampCells(std::floor((lo - origin) / cell), std::floor((hi - origin) / cell), count, first, last);
 }
 
 }  // namespace
@@ -196,7 +191,7 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
     const double flat = within * within - yy;
     if (!(flat >= 0) && !std::isinf(within)) return;  // nearer than |y| nothing lies
     const double r = std::isinf(within) ? within : std::sqrt(std::max(flat, 0.0));
-    const double slack = Slack(r, x, z);
+    const double slack = Slack(within, x, z);
     const double reach = r + slack, inside = r - slack;
     int32_t r0, r1;
     if (std::isinf(r)) {
@@ -225,10 +220,9 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
         int32_t i0 = 0, i1 = -1;
         if (dz < inside) {
             const double half = std::sqrt(inside * inside - dz * dz);
-            i0 = int32_t(std::ceil((x - half - originX_) / cell_));
-            i1 = int32_t(std::floor((x + half - originX_) / cell_)) - 1;
-            i0 = std::max(i0, c0);
-            i1 = std::min(i1, c1);
+            // Clamped before the conversion: a huge radius must not overflow it.
+            i0 = int32_t(std::clamp(std::ceil((x - half - originX_) / cell_), double(c0), double(c1) + 1));
+            i1 = int32_t(std::clamp(std::floor((x + half - originX_) / cell_) - 1, double(c0) - 1, double(c1)));
         }
         if (i0 > i1) {
             test(all.first, all.last);
@@ -293,7 +287,7 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
 
     // Few enough points near the circle: all of them, in index order.
     const double flat = std::sqrt(std::max(R * R - yy, 0.0));
-    const double reach = flat + Slack(flat, x, z);
+    const double reach = flat + Slack(R, x, z);
     uint64_t bound = loose_.size();
     if (columns_ > 0 && !std::isinf(reach)) {
         int32_t c0, c1, r0, r1;

@@ -3,17 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "cell_range.h"
 #include "server_settings.h"
 
 namespace object {
 namespace {
 
 constexpr HalfExtents kNoExtent{0, 0, 0};
-
-// Node and query distances are compared with this relative slack; what falls
-// inside it is decided by each object's own distance, so rounding never changes
-// an answer.
-double Slack(double d, double r, double radius) { return 1e-9 * (1 + d + r + std::fabs(radius)); }
 
 bool Overlaps(const SceneNode& n, const std::array<float, 16>& t, const HalfExtents& h) {
     return std::fabs(n.CentreX() - t[12]) <= n.aabbHalf[0] + h[0] &&
@@ -36,24 +32,6 @@ bool InsertSorted(SceneNode& n, uint32_t id) {
 void Widen(SceneNode& n, const std::array<float, 2>& g) {
     const double dx = double(g[0]) - n.CentreX(), dy = 0.0 - n.CentreY(), dz = double(g[1]) - n.CentreZ();
     n.reach = std::max(n.reach, std::sqrt(dx * dx + dy * dy + dz * dz));
-}
-
-enum class Cover { None, Whole, Part };
-
-struct NodeCover {
-    Cover cover;
-    // No object of the node is nearer the query point than this.
-    double nearest;
-};
-
-NodeCover Classify(const SceneNode& n, float x, float y, float z, double radius) {
-    const double dx = double(n.CentreX()) - x, dy = double(n.CentreY()) - y, dz = double(n.CentreZ()) - z;
-    const double d = std::sqrt(dx * dx + dy * dy + dz * dz);
-    const double slack = Slack(d, n.reach, radius);
-    const double nearest = d - n.reach - slack;
-    if (d > n.reach + radius + slack) return {Cover::None, nearest};
-    if (radius >= d + n.reach + slack) return {Cover::Whole, nearest};
-    return {Cover::Part, nearest};
 }
 
 }  // namespace
@@ -83,7 +61,7 @@ void Scene::AddNodeGrid(int32_t W, int32_t H, float s) {
                         {s / 2, 1000, s / 2});
         return;
     }
-    grid_ = Grid{uint32_t(nodes_.size()), nx, nz, s, 0};
+    grid_ = Grid{uint32_t(nodes_.size()), nx, nz, s};
     nodes_.reserve(nodes_.size() + size_t(nx) * size_t(nz));
     for (int32_t i = 0; i < nz; ++i)
         for (int32_t j = 0; j < nx; ++j) {
@@ -99,22 +77,7 @@ void Scene::AddNodeGrid(int32_t W, int32_t H, float s) {
 // one index of margin on either side, clamped before any conversion.
 void Scene::GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const {
     const double origin = double(grid_->s) / 2 - double(n) * grid_->s / 2;
-    double a = std::floor((lo - origin) / grid_->s) - 1;
-    double b = std::ceil((hi - origin) / grid_->s) + 1;
-    if (std::isnan(a)) a = 0;
-    if (std::isnan(b)) b = n - 1;
-    if (b < 0 || a > n - 1 || a > b) {
-        first = 0;
-        last = -1;
-        return;
-    }
-    first = int32_t(std::max(a, 0.0));
-    last = int32_t(std::min(b, double(n - 1)));
-}
-
-void Scene::WidenGridReach(uint32_t nodeIndex) {
-    if (grid_ && nodeIndex >= grid_->first && nodeIndex - grid_->first < uint64_t(grid_->nx) * uint64_t(grid_->nz))
-        grid_->reachMax = std::max(grid_->reachMax, nodes_[nodeIndex].reach);
+    ClampCells(std::floor((lo - origin) / grid_->s) - 1, std::ceil((hi - origin) / grid_->s) + 1, n, first, last);
 }
 
 void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
@@ -125,7 +88,6 @@ void Scene::Enter(uint32_t nodeIndex, size_t objectIndex) {
     const std::array<float, 2> ground{o.transform[12], o.transform[14]};
     InsertSorted(n, o.id);
     Widen(n, ground);
-    WidenGridReach(nodeIndex);
 }
 
 template <typename Visit>
@@ -156,11 +118,10 @@ void Scene::AddObject(const SceneObject& obj) {
         // The nodes that hold the old object keep its id: they now point at the
         // new position, and their reach must cover it.
         const std::array<float, 2> ground{obj.transform[12], obj.transform[14]};
-        ForNodesHolding(*it, [&](SceneNode& n, uint32_t index) {
+        ForNodesHolding(*it, [&](SceneNode& n, uint32_t) {
             auto held = std::lower_bound(n.ids.begin(), n.ids.end(), obj.id);
             if (held == n.ids.end() || *held != obj.id) return;
             Widen(n, ground);
-            WidenGridReach(index);
         });
         *it = obj;
     } else {
@@ -180,29 +141,6 @@ const SceneObject* Scene::FindObject(uint32_t id) const {
     auto it = std::lower_bound(objects_.begin(), objects_.end(), id,
                                [](const SceneObject& a, uint32_t v) { return a.id < v; });
     return it != objects_.end() && it->id == id ? &*it : nullptr;
-}
-
-template <typename Visit>
-void Scene::ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const {
-    for (uint32_t index : looseNodes_) {
-        if (nodes_[index].ids.empty()) continue;
-        const NodeCover c = Classify(nodes_[index], x, y, z, radius);
-        if (c.cover != Cover::None) visit(index, c.cover == Cover::Whole, c.nearest);
-    }
-    if (!grid_) return;
-    // A node farther along x or z than radius + the largest reach is skipped anyway.
-    const double span = double(radius) + grid_->reachMax;
-    int32_t j0, j1, i0, i1;
-    GridRange(double(x) - span, double(x) + span, grid_->nx, j0, j1);
-    GridRange(double(z) - span, double(z) + span, grid_->nz, i0, i1);
-    for (int32_t i = i0; i <= i1; ++i)
-        for (int32_t j = j0; j <= j1; ++j) {
-            const uint32_t index = grid_->first + uint32_t(i) * uint32_t(grid_->nx) + uint32_t(j);
-            const SceneNode& n = nodes_[index];
-            if (n.ids.empty()) continue;
-            const NodeCover c = Classify(n, x, y, z, radius);
-            if (c.cover != Cover::None) visit(index, c.cover == Cover::Whole, c.nearest);
-        }
 }
 
 std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius) const {

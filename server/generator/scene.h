@@ -34,7 +34,7 @@ struct SceneNode {
     HalfExtents aabbHalf{};
     std::array<float, 16> transform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Largest distance from the centre to the ground point (x, 0, z) of an object
-    // entered here; 0 while empty. FindNodesAround's pre-filter relies on it.
+    // entered here; 0 while empty.
     double reach = 0;
 
     float CentreX() const { return transform[12]; }
@@ -87,14 +87,8 @@ private:
         uint32_t first = 0;
         int32_t nx = 0, nz = 0;
         float s = 0;
-        double reachMax = 0;
     };
-    // visit(node index, wholly inside the sphere, nearest possible distance).
-    template <typename Visit>
-    void ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const;
     void Enter(uint32_t nodeIndex, size_t objectIndex);
-    // The query's search span covers the largest reach of a grid node.
-    void WidenGridReach(uint32_t nodeIndex);
     // visit(node, index) for every node the object's box can overlap.
     template <typename Visit>
     void ForNodesHolding(const SceneObject& o, Visit&& visit);

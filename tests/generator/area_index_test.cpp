@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "area_brute_force.h"
 #include "random.h"
 #include "scene.h"
+#include "scene_objects.h"
 
 namespace {
 
@@ -17,20 +17,10 @@ using object::ServerScene;
 
 constexpr int32_t kNoCap = std::numeric_limits<int32_t>::max();
 
-SceneObject At(uint32_t id, float x, float z, const object::HalfExtents* half) {
-    SceneObject o;
-    o.id = id;
-    o.aabbHalf = half;
-    o.transform[12] = x;
-    o.transform[14] = z;
-    std::memcpy(o.modelName.data(), "box", 3);
-    return o;
-}
+using town_testing::Ids;
 
-std::vector<uint32_t> Ids(const std::vector<const SceneObject*>& objects) {
-    std::vector<uint32_t> ids;
-    for (const SceneObject* o : objects) ids.push_back(o->id);
-    return ids;
+SceneObject At(uint32_t id, float x, float z, const object::HalfExtents* half) {
+    return town_testing::MakeObject(id, x, 0, z, half);
 }
 
 // How a case's objects are spread over the ground.
@@ -138,6 +128,29 @@ TEST(AreaIndex, BoundariesAndTies) {
     for (const auto& c : cases)
         EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, c.radius, c.limit)), c.ids)
             << "y " << c.y << " radius " << c.radius << " limit " << c.limit;
+}
+
+// Radii and points far beyond the town, and infinities, answer as the
+// definition does and convert no out-of-range number.
+TEST(AreaIndex, ExtremeQueriesMatchBruteForce) {
+    ServerScene scene(10, 10);
+    scene.AddNodeGrid(10, 10, 50.0f);
+    static const object::HalfExtents kSmall{1, 1, 1};
+    for (uint32_t id = 0; id < 600; ++id)
+        scene.AddObject(At(id, float(id % 30) * 8 - 120, float(id / 30) * 8 - 80, &kSmall));
+    const float inf = std::numeric_limits<float>::infinity();
+    const struct {
+        float x, y, z, radius;
+    } cases[] = {
+        {0, 0, 0, 3e38f},     {1e30f, 0, -1e30f, 2e30f}, {-3e38f, 0, 3e38f, 3e38f}, {0, 3e38f, 0, 3e38f},
+        {0, 0, 0, inf},       {inf, 0, 0, inf},          {0, -inf, 0, inf},         {1e30f, 0, 0, 100},
+        {0, 0, 1e6f, 999990}, {30, 0, 30, 1e-30f},
+    };
+    for (const auto& c : cases)
+        for (int32_t limit : {1, 100, 599, 600, kNoCap})
+            EXPECT_EQ(Ids(scene.FindObjectsAround(c.x, c.y, c.z, c.radius, limit)),
+                      Ids(town_testing::BruteForceArea(scene, c.x, c.y, c.z, c.radius, limit)))
+                << c.x << ", " << c.y << ", " << c.z << " radius " << c.radius << " limit " << limit;
 }
 
 TEST(AreaIndex, ObjectsAddedAfterAQueryAreFound) {
