@@ -12,6 +12,7 @@
 #include "console_line.h"
 #include "message_codec.h"
 #include "message_framing.h"
+#include "request_frames.h"
 #include "server_clock.h"
 #include "socket_util.h"
 
@@ -246,31 +247,27 @@ void NetworkEngine::ReadFrom(Connection& c, std::vector<Query>& received) {
 }
 
 void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
-    int32_t now = NowMs();
-    for (;;) {
-        std::span<const uint8_t> rest(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
-        wire::FrameCheck frame = wire::CheckFrame(rest);
-        if (frame.status == wire::FrameStatus::InvalidLength) {
-            if (options_.verbose) {
-                wire::ByteReader r(rest.subspan(wire::MessageHeader::kLengthEnd - 4, 4));
-                PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
-                          r.U32());
-            }
-            Drop(c);
-            return;
-        }
-        if (frame.status != wire::FrameStatus::Complete) break;
+    const int32_t now = NowMs();
+    const std::span<const uint8_t> input(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
+    const TakenRequests taken = TakeRequests(input, [&](std::span<const uint8_t> message) {
         Query q;
-        q.message.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(frame.size));
+        q.message.assign(message.begin(), message.end());
         wire::ByteReader header(q.message);
         wire::MessageCodec::Instance().Received(wire::MessageHeader::Read(header));
         q.receivedMs = now;
         q.socket = c.fd;
         q.connectionId = c.id;
-        c.inputStart += frame.size;
         c.pendingQueries += 1;
-        c.pendingBytes += frame.size + kQueryOverhead;
+        c.pendingBytes += message.size() + kQueryOverhead;
         received.push_back(std::move(q));
+    });
+    c.inputStart += taken.consumed;
+    if (taken.invalidLength) {
+        if (options_.verbose)
+            PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
+                      taken.length);
+        Drop(c);
+        return;
     }
     // Keep the taken prefix from growing; moving the rest is cheap next to the reads.
     if (c.inputStart == c.input.size()) {
