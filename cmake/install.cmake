@@ -1,10 +1,10 @@
-# cmake --install build --prefix DIR: the four programs into DIR/bin and the
+# cmake --install build --prefix DIR: the programs into DIR/bin and the
 # run-time folder into DIR/share/town. The programs read their files from the
 # working directory, so they run from inside that folder:
 #   cd DIR/share/town && DIR/bin/server
 include(GNUInstallDirs)
 
-foreach(program server vexo_9 vexo_08 vexo_06)
+foreach(program server vexo_9 vexo_08 vexo_06 town-export)
   if(TARGET ${program})
     install(TARGETS ${program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()

@@ -3,6 +3,7 @@
 #include "model_catalogue.h"
 #include "random.h"
 #include "server_settings.h"
+#include "variant_choices.h"
 
 namespace town {
 
@@ -13,6 +14,7 @@ struct BuildContext {
     const GeneratorFiles& files;
     const ServerSettings& settings;
     Random& random;
+    VariantChoices variants{};
 
     // rand / 32767, as the probabilities compare it.
     float Chance() { return float(random.Next()) / 32767.0f; }

@@ -1,5 +1,6 @@
 #include "placement.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include "angles.h"
@@ -75,7 +76,7 @@ void PlaceEntries(object::Scene& scene, pugi::xml_node preset, const Matrix4& pa
         if (roof == ctx.files.roofs.end()) return;
 
         const float y = FloatOr(roof->second.attribute("y"), 0);
-        const std::vector<std::string> variants = SplitList(roof->second.attribute("variants").value());
+        const std::vector<std::string>& variants = ctx.variants.Split(roof->second.attribute("variants").value());
         const std::string name = Pick(variants, ctx.random) + ".xml";
         Matrix4 roofMatrix = obj->transform;
         roofMatrix[13] += y;
@@ -102,7 +103,7 @@ std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matr
     const auto remembered = depend ? memory.entries.find(depend.value()) : memory.entries.end();
     std::string model;
     if (pugi::xml_node list = entry.child("Model")) {
-        model = Pick(SplitList(ExpandVariants(list.attribute("variants").value(), ctx.files.variantLists)), ctx.random);
+        model = Pick(ctx.variants.Tokens(list.attribute("variants").value(), ctx.files.variantLists), ctx.random);
     } else if (depend && remembered != memory.entries.end()) {
         model = remembered->second.model;
     } else {
@@ -143,25 +144,45 @@ std::array<float, 3> ApplyTransform(object::SceneObject& obj, pugi::xml_node tra
     return {0, a, 0};
 }
 
-std::string ExpandVariants(const std::string& text, const std::map<std::string, std::string>& lists) {
-    std::string s = text;
-    for (int expanded = 0; expanded < kMaxVariantExpansions; ++expanded) {
+VariantExpansion ExpandVariants(std::string_view text, const std::map<std::string, std::string>& lists,
+                                size_t& workLeft) {
+    VariantExpansion out{std::string(text)};
+    std::string& s = out.text;
+    for (int expanded = 0;; ++expanded) {
         const size_t pos = s.find('@');
         if (pos == std::string::npos) break;
-        std::string prefix = s.substr(0, pos);
-        const size_t blank = s.find(' ', pos);
-        std::string key;
-        if (blank == std::string::npos) {
-            key = s.substr(pos + 1);
-        } else {
-            key = s.substr(pos + 1, blank - pos - 1);
-            prefix += s.substr(blank + 1);
+        if (expanded == kMaxVariantExpansions) {
+            out.bounded = true;
+            break;
         }
-        if (!prefix.empty()) prefix += ' ';
-        if (auto it = lists.find(key); it != lists.end()) prefix += it->second;
-        s = std::move(prefix);
+        const size_t blank = s.find(' ', pos);
+        const std::string_view key = blank == std::string::npos ? std::string_view(s).substr(pos + 1)
+                                                                : std::string_view(s).substr(pos + 1, blank - pos - 1);
+        const size_t restSize = blank == std::string::npos ? 0 : s.size() - blank - 1;
+        const auto it = lists.find(std::string(key));
+        const size_t listSize = it == lists.end() ? 0 : it->second.size();
+        const size_t headSize = pos + restSize;
+        // Measured before it is built: a list that names itself doubles every pass.
+        const size_t newSize = headSize + (headSize > 0 ? 1 : 0) + listSize;
+        if (newSize > kMaxVariantTextBytes || newSize > workLeft) {
+            out.bounded = true;
+            break;
+        }
+        workLeft -= newSize;
+        std::string next;
+        next.reserve(newSize);
+        next.append(s, 0, pos);
+        if (blank != std::string::npos) next.append(s, blank + 1);
+        if (!next.empty()) next += ' ';
+        if (it != lists.end()) next += it->second;
+        s = std::move(next);
     }
-    return s;
+    return out;
+}
+
+std::string ExpandVariants(const std::string& text, const std::map<std::string, std::string>& lists) {
+    size_t unlimited = SIZE_MAX;
+    return ExpandVariants(text, lists, unlimited).text;
 }
 
 std::vector<std::string> SplitList(const std::string& text) {

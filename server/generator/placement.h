@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pugixml.hpp>
@@ -14,8 +15,7 @@
 
 namespace town {
 
-// Bounds for endless inputs: references expanded per text, roof levels.
-constexpr int kMaxVariantExpansions = 64;
+// Bound for endless inputs: roof levels (variant expansion: variant_choices.h).
 constexpr int kMaxRoofDepth = 8;
 // Objects the roofs of one building may add, all levels together: a roof
 // preset holding several of its own buildings would grow as a power of the
@@ -53,8 +53,18 @@ std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matr
 std::array<float, 3> ApplyTransform(object::SceneObject& obj, pugi::xml_node transform, const Matrix4& parent,
                                     Random& random);
 
-// Replaces "@name" references by the named lists' texts (at most
-// kMaxVariantExpansions of them; what is left stays as it is).
+struct VariantExpansion {
+    std::string text;
+    bool bounded = false;  // a bound stopped it; references may be left
+};
+
+// Replaces "@name" references by the named lists' texts: at most
+// kMaxVariantExpansions of them, none that would make the text longer than
+// kMaxVariantTextBytes or copy more than workLeft bytes (decreased by what it
+// copies); what is left stays as it is.
+VariantExpansion ExpandVariants(std::string_view text, const std::map<std::string, std::string>& lists,
+                                size_t& workLeft);
+// The same without a limit on the work.
 std::string ExpandVariants(const std::string& text, const std::map<std::string, std::string>& lists);
 
 // Cuts at every run of blanks; a leading run gives an empty first token, a

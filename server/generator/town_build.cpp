@@ -6,6 +6,7 @@
 #include <ctime>
 #include <string>
 
+#include "console_line.h"
 #include "describe.h"
 #include "field.h"
 #include "logger.h"
@@ -28,12 +29,6 @@ std::unique_ptr<object::ServerScene>& TownSlot() {
 const object::ServerScene& OrEmpty(const std::unique_ptr<object::ServerScene>& scene) {
     static const object::ServerScene empty(1, 1);
     return scene ? *scene : empty;
-}
-
-template <typename... Args>
-void PrintLine(const char* format, Args... args) {
-    std::printf(format, args...);
-    std::fflush(stdout);
 }
 
 }  // namespace
@@ -70,21 +65,36 @@ std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeS
     return town;
 }
 
-void PrintTownWarnings(const object::ServerScene& town) {
-    // Large towns warn about millions of positions: the lines are put together
-    // with to_chars, which writes "%f" digits without printf's cost.
-    std::string line;
-    auto number = [&line](const char* label, float v) {
+WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<uint64_t> limit) {
+    // Large towns warn about millions of objects: the lines are put together
+    // with to_chars and leave in large blocks, not one write per line.
+    constexpr size_t kBlock = size_t(1) << 20;
+    std::string out;
+    out.reserve(kBlock + 256);
+    auto flush = [&out] {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+    };
+    auto number = [&out](const char* label, float v) {
         char digits[64];
         const auto end = std::to_chars(digits, digits + sizeof digits, double(v), std::chars_format::fixed, 6).ptr;
-        line += label;
-        line.append(digits, end);
-        line += ';';
+        out += label;
+        out.append(digits, end);
+        out += ';';
     };
-    auto emit = [&line] {
-        line += '\n';
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fflush(stdout);
+    WarningCount count;
+    auto line = [&](std::string_view name, const char* a, const char* b, const char* c, const std::array<float, 3>& v) {
+        ++count.fired;
+        if (limit && count.printed >= *limit) return;
+        ++count.printed;
+        out += "[WARNING] model_name=";
+        out += name;
+        out += ';';
+        number(a, v[0]);
+        number(b, v[1]);
+        number(c, v[2]);
+        out += '\n';
+        if (out.size() >= kBlock) flush();
     };
     wire::ObjectRecord r;
     for (const object::SceneObject& obj : town.GetAllObjects()) {
@@ -92,37 +102,31 @@ void PrintTownWarnings(const object::ServerScene& town) {
         const auto& h = r.halfExtents;
         const auto& p = r.position;
         const std::string_view name = r.ModelName();
-        if (h[0] > 30 || h[1] > 30 || h[2] > 30) {
-            line = "[WARNING] model_name=";
-            line += name;
-            line += ';';
-            number(" aabbHalfX=", h[0]);
-            number(" aabbHalfY=", h[1]);
-            number(" aabbHalfZ=", h[2]);
-            emit();
-        }
-        if (p[0] > 1000 || p[1] > 1000 || p[2] > 1000) {
-            line = "[WARNING] model_name=";
-            line += name;
-            line += ';';
-            number(" x=", p[0]);
-            number(" y=", p[1]);
-            number(" z=", p[2]);
-            emit();
-        }
+        if (h[0] > 30 || h[1] > 30 || h[2] > 30) line(name, " aabbHalfX=", " aabbHalfY=", " aabbHalfZ=", h);
+        if (p[0] > 1000 || p[1] > 1000 || p[2] > 1000) line(name, " x=", " y=", " z=", p);
     }
+    flush();
+    std::fflush(stdout);
+    return count;
+}
+
+void PrintWarningSummary(const WarningCount& count) {
+    if (count.fired == 0) return;
+    std::string message = std::to_string(count.fired) + " object warnings";
+    if (count.printed < count.fired) message += ", the first " + std::to_string(count.printed) + " printed";
+    Logger::Instance().Write('W', "VolnGenerator", message);
 }
 
 void PrintTownStatistics(const object::ServerScene& town, std::string_view title) {
     std::array<size_t, 8> perType{};
     for (const object::SceneObject& obj : town.GetAllObjects())
         if (obj.type < perType.size()) ++perType[obj.type];
-    PrintLine("[ %.*s ]\n", int(title.size()), title.data());
-    PrintLine("Width:          %u\n", town.width);
-    PrintLine("Height:         %u\n", town.height);
-    PrintLine("All objects:    %zu\n", town.GetAllObjects().size());
-    for (size_t t = 0; t < perType.size(); ++t) PrintLine("Objects type-%zu: %zu\n", t, perType[t]);
-    PrintLine("\n");
+    net::PrintLine("[ %.*s ]\n", int(title.size()), title.data());
+    net::PrintLine("Width:          %u\n", town.width);
+    net::PrintLine("Height:         %u\n", town.height);
+    net::PrintLine("All objects:    %zu\n", town.GetAllObjects().size());
+    for (size_t t = 0; t < perType.size(); ++t) net::PrintLine("Objects type-%zu: %zu\n", t, perType[t]);
+    net::PrintLine("\n");
 }
 
 void BuildTown(const std::filesystem::path& root) {
@@ -134,7 +138,7 @@ void BuildTown(const std::filesystem::path& root) {
     BuildContext ctx = GlobalBuildContext();
     DemoSceneSlot() = BuildDemoScene(ctx, root);
     TownSlot() = GenerateTown(ctx, 50.0f);
-    PrintTownWarnings(*TownSlot());
+    PrintWarningSummary(PrintTownWarnings(*TownSlot(), ctx.settings.warningsLimit));
     PrintTownStatistics(*TownSlot(), "Voln Information");
 }
 

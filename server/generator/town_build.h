@@ -1,6 +1,7 @@
 #pragma once
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "build_context.h"
@@ -29,9 +30,18 @@ std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeS
 // the time in seconds.
 void SeedTownRandom(BuildContext& ctx);
 
+struct WarningCount {
+    uint64_t fired = 0;
+    uint64_t printed = 0;
+};
+
 // One "[WARNING]" line per object whose half-extents exceed 30 or whose
-// position exceeds 1000, in id order.
-void PrintTownWarnings(const object::ServerScene& town);
+// position exceeds 1000, in id order; only the first `limit` are printed, all
+// are counted.
+WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<uint64_t> limit = std::nullopt);
+
+// One log line with the count, when any warning fired.
+void PrintWarningSummary(const WarningCount& count);
 
 // "[ title ]", width, height, object count, the count of each type 0..7, an
 // empty line.

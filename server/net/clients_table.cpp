@@ -19,9 +19,10 @@ const std::string kNoClients = "no clients" + std::string(67, ' ');
 
 std::string Row(int number, const ClientStats& c, int32_t nowMs) {
     char line[160];
-    float uptime = static_cast<float>(nowMs - c.startMs) / 1000.0f;
+    // Single precision first, then a double division: the rounding users know.
+    const double uptime = static_cast<float>(nowMs - c.startMs) / 1000.0;
     std::snprintf(line, sizeof line, "| %2i | %15s | %12.2f | %11.2f | %8i | %10.2f |\n", number, c.address.c_str(),
-                  c.totalKb, Speed(c, nowMs), static_cast<int>(c.pingMs), static_cast<double>(uptime));
+                  c.totalKb, Speed(c, nowMs), static_cast<int>(c.pingMs), uptime);
     return line;
 }
 

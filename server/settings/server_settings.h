@@ -19,6 +19,9 @@ struct ServerSettings {
     // Settings/Voln/Seed: when present the town's random sequence starts from it
     // instead of the time, so a town can be reproduced.
     std::optional<int32_t> seed;
+    // Settings/Voln/Warnings limit: how many "[WARNING]" lines are printed at
+    // most (all are counted); every one when absent.
+    std::optional<uint64_t> warningsLimit;
 
     static sockaddr_in DefaultListenAddress() {
         sockaddr_in a{};

@@ -62,6 +62,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
     parsed.fieldSizeLimited = widthLimited || heightLimited;
     s.showField = ReadIntOrZero(voln.child("ShowField"), "value") != 0;
     if (const auto seed = ScanInt(voln.child("Seed").attribute("value").value())) s.seed = *seed;
+    // A negative or unreadable limit leaves every warning printed.
+    if (const auto limit = ScanInt(voln.child("Warnings").attribute("limit").value()); limit && *limit >= 0)
+        s.warningsLimit = uint64_t(*limit);
 
     ReadInt(root.child("Command").child("ObjectsLimit"), "value", s.objectsLimit);
     if (s.objectsLimit < 0) s.objectsLimit = 0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <set>
 
 #include "town_fixture.h"
@@ -46,6 +47,50 @@ TEST(Variants, ReferenceCyclesStopAfterTheBound) {
         const std::string s = town::ExpandVariants(text, kLists);
         EXPECT_LT(s.size(), 1000u) << text;
     }
+}
+
+// A list that names itself twice doubles at every pass: the length bound
+// stops it long before the reference bound would.
+TEST(Variants, ExpansionStopsAtEachBound) {
+    const std::map<std::string, std::string> lists{
+        {"twice", "@twice @twice"}, {"self", "a @self"}, {"trees", "oak pine"}, {"big", std::string(4000, 'b')}};
+    struct Case {
+        const char* name;
+        std::string text;
+        size_t work;
+        bool bounded;
+        std::string expanded;  // checked when not empty
+    } cases[] = {
+        {"doubling", "@twice", SIZE_MAX, true, ""},
+        {"reference cycle", "@self", SIZE_MAX, true, ""},
+        {"plain references", "fir @trees", SIZE_MAX, false, "fir  oak pine"},
+        {"no reference", std::string(3 << 20, 'x'), SIZE_MAX, false, ""},
+        {"work used up", "@big", 1000, true, "@big"},
+        {"work just enough", "@big", 4000, false, std::string(4000, 'b')},
+    };
+    for (const Case& c : cases) {
+        size_t work = c.work;
+        const town::VariantExpansion e = town::ExpandVariants(c.text, lists, work);
+        EXPECT_EQ(e.bounded, c.bounded) << c.name;
+        if (!c.expanded.empty()) {
+            EXPECT_EQ(e.text, c.expanded) << c.name;
+        }
+        EXPECT_LE(e.text.size(), std::max(c.text.size(), town::kMaxVariantTextBytes)) << c.name;
+    }
+}
+
+TEST(Variants, ChoicesExpandEachTextOnceAndSayOnceThatABoundWasHit) {
+    const std::map<std::string, std::string> lists{{"twice", "@twice @twice"}, {"self", "a @self"}};
+    town::VariantChoices choices;
+    testing::internal::CaptureStdout();
+    const auto& first = choices.Tokens("@twice", lists);
+    const auto& again = choices.Tokens("@twice", lists);
+    choices.Tokens("@self", lists);
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(&first, &again);
+    EXPECT_EQ(log,
+              "[W] VolnGenerator:       a variants list refers to itself or grows too long; it is expanded no "
+              "further;\n");
 }
 
 class Placement : public testing::Test {

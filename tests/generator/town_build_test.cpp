@@ -24,20 +24,81 @@ object::SceneObject Made(uint32_t id, const char* name, uint8_t type, const obje
     return o;
 }
 
-TEST(TownWarnings, LargeModelsAndFarPositions) {
+struct WarningTown {
     const object::HalfExtents big{31, 30.5f, 2}, small{1, 1, 1}, tall{1, 30.5f, 1};
-    object::ServerScene town(1, 1);
-    town.AddObject(Made(3, "far", 2, &small, 1500, 0, -3));
-    town.AddObject(Made(1, "tower", 1, &big, 0, 30.5f, 0));
-    town.AddObject(Made(2, "south", 2, &small, 5, 1, -2000));
-    town.AddObject(Made(4, "abcdefghijklmnopq", 1, &tall, 0, 0, 1000.5f));
+    object::ServerScene town{1, 1};
+    WarningTown() {
+        town.AddObject(Made(3, "far", 2, &small, 1500, 0, -3));
+        town.AddObject(Made(1, "tower", 1, &big, 0, 30.5f, 0));
+        town.AddObject(Made(2, "south", 2, &small, 5, 1, -2000));
+        town.AddObject(Made(4, "abcdefghijklmnopq", 1, &tall, 0, 0, 1000.5f));
+    }
+    static constexpr const char* kLines[] = {
+        "[WARNING] model_name=tower; aabbHalfX=31.000000; aabbHalfY=30.500000; aabbHalfZ=2.000000;\n",
+        "[WARNING] model_name=far; x=1500.000000; y=0.000000; z=-3.000000;\n",
+        "[WARNING] model_name=abcdefghijklmnop; aabbHalfX=1.000000; aabbHalfY=30.500000; aabbHalfZ=1.000000;\n",
+        "[WARNING] model_name=abcdefghijklmnop; x=0.000000; y=0.000000; z=1000.500000;\n"};
+};
+
+TEST(TownWarnings, LargeModelsAndFarPositions) {
+    WarningTown t;
     testing::internal::CaptureStdout();
-    town::PrintTownWarnings(town);
+    const town::WarningCount count = town::PrintTownWarnings(t.town);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "[WARNING] model_name=tower; aabbHalfX=31.000000; aabbHalfY=30.500000; aabbHalfZ=2.000000;\n"
-              "[WARNING] model_name=far; x=1500.000000; y=0.000000; z=-3.000000;\n"
-              "[WARNING] model_name=abcdefghijklmnop; aabbHalfX=1.000000; aabbHalfY=30.500000; aabbHalfZ=1.000000;\n"
-              "[WARNING] model_name=abcdefghijklmnop; x=0.000000; y=0.000000; z=1000.500000;\n");
+              std::string(t.kLines[0]) + t.kLines[1] + t.kLines[2] + t.kLines[3]);
+    EXPECT_EQ(count.fired, 4u);
+    EXPECT_EQ(count.printed, 4u);
+}
+
+// A limit prints the first lines unchanged and still counts every warning; the
+// summary says how many there were and how many were left out.
+TEST(TownWarnings, LimitAndSummary) {
+    struct Case {
+        std::optional<uint64_t> limit;
+        size_t printed;
+        const char* summary;
+    } cases[] = {
+        {std::nullopt, 4, "[W] VolnGenerator:       4 object warnings;\n"},
+        {9, 4, "[W] VolnGenerator:       4 object warnings;\n"},
+        {4, 4, "[W] VolnGenerator:       4 object warnings;\n"},
+        {3, 3, "[W] VolnGenerator:       4 object warnings, the first 3 printed;\n"},
+        {0, 0, "[W] VolnGenerator:       4 object warnings, the first 0 printed;\n"},
+    };
+    WarningTown t;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.printed);
+        testing::internal::CaptureStdout();
+        town::PrintWarningSummary(town::PrintTownWarnings(t.town, c.limit));
+        std::string expected;
+        for (size_t i = 0; i < c.printed; ++i) expected += t.kLines[i];
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), expected + c.summary);
+    }
+    // Without any warning there is no summary either.
+    object::ServerScene quiet(1, 1);
+    testing::internal::CaptureStdout();
+    town::PrintWarningSummary(town::PrintTownWarnings(quiet));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+}
+
+// More lines than one output block: every line arrives whole and in order.
+TEST(TownWarnings, ManyLinesCrossBlocksWhole) {
+    const object::HalfExtents small{1, 1, 1};
+    object::ServerScene town(1, 1);
+    constexpr uint32_t kCount = 30000;
+    for (uint32_t id = 0; id < kCount; ++id) town.AddObject(Made(id, "far", 2, &small, 1001.0f + float(id), 0, 0));
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(town::PrintTownWarnings(town).fired, kCount);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_GT(out.size(), size_t(1) << 20);
+    size_t at = 0;
+    for (uint32_t id = 0; id < kCount; ++id) {
+        char line[96];
+        std::snprintf(line, sizeof line, "[WARNING] model_name=far; x=%f; y=0.000000; z=0.000000;\n",
+                      1001.0f + float(id));
+        ASSERT_EQ(out.compare(at, strlen(line), line), 0) << id;
+        at += strlen(line);
+    }
+    EXPECT_EQ(at, out.size());
 }
 
 TEST(TownStatistics, CountsEveryTypeEvenWhenNone) {
@@ -167,14 +228,16 @@ TEST(TownBuild, ConsoleShowsLogFieldWarningsThenStatistics) {
     const size_t log = out.find("[W] Scene:               could not open the area preset file;\n");
     const size_t field = out.find("[ Voln Field ]\n");
     const size_t warning = out.find("[WARNING] model_name=tower;");
+    const size_t summary = out.find(" object warnings;\n[ Voln Information ]\n");
     const size_t stats = out.find("[ Voln Information ]\nWidth:          ");
+    ASSERT_NE(summary, std::string::npos) << out;
     ASSERT_NE(log, std::string::npos) << out;
     ASSERT_NE(field, std::string::npos) << out;
     ASSERT_NE(warning, std::string::npos) << out;
     ASSERT_NE(stats, std::string::npos) << out;
     EXPECT_LT(log, field);
     EXPECT_LT(field, warning);
-    EXPECT_LT(warning, stats);
+    EXPECT_LT(warning, summary);
     EXPECT_EQ(out.substr(out.size() - 2), "\n\n");
     // The demo scene was built first and took the first id.
     ASSERT_EQ(town::DemoScene().GetAllObjects().size(), 1u);

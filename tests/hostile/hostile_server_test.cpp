@@ -134,6 +134,12 @@ Bytes Garbage(size_t size) {
     return out;
 }
 
+std::vector<std::int32_t> Ids(int count) {
+    std::vector<std::int32_t> ids;
+    for (int i = 1; i <= count; ++i) ids.push_back(i);
+    return ids;
+}
+
 std::vector<HostileServerCase> HostileServerCases() {
     const ScriptStep greeting{Action::Reply, Greeting()};
     Bytes truncated = NodeList({1, 2});
@@ -151,6 +157,8 @@ std::vector<HostileServerCase> HostileServerCases() {
         {"GarbageForNodes", {greeting, {Action::Reply, Garbage(5000)}}, ""},
         {"GarbageForTheGreeting", {{Action::Reply, Garbage(300)}}, ""},
         {"SilentFromTheStart", {}, "no reply in time"},
+        // Each byte comes well within the time-out; the whole reply never does.
+        {"DripsItsReply", {greeting, {Action::Drip, NodeList(Ids(100))}}, "no reply in time"},
     };
 }
 
@@ -180,6 +188,27 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
+
+// vexo_06 says why its greeting did not come: the error of the failed call
+// (none when the server closed), or the time-out as its own reason.
+TEST(HostileServerGreeting, Vexo06NamesTheReasonItGotNoGreeting) {
+    struct Case {
+        const char* name;
+        std::vector<ScriptStep> script;
+        const char* line;
+    } cases[] = {
+        {"silent", {{Action::Silent, {}}}, "Data was not received: time-out.\n"},
+        {"closes", {{Action::Close, {}}}, "Data was not received: 0.\n"},
+    };
+    for (const Case& c : cases) {
+        FakeServer server(c.script);
+        RunFolder folder(kEmptyCatalogue);
+        const hostile::VirtualDisplay display;
+        hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 1000000, display);
+        const std::string out = viewer.WaitForOutput("Data was not received", std::chrono::seconds(40));
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.name << "\n" << out;
+    }
+}
 
 // Meshes with indices outside their lists, images that are not images, a model
 // without an id, a mesh that is not there: placeholders, and the viewer goes on.

@@ -81,6 +81,35 @@ TEST(ClientsTable, RowShowsDataSpeedPingAndUptime) {
     EXPECT_EQ(lines[3], "|  1 |       127.0.0.1 |         1.50 |        0.00 |      120 |      12.50 |");
 }
 
+// The milliseconds are made single precision first, then divided in double
+// precision: a single-precision division rounds these differently.
+TEST(ClientsTable, UptimeIsTheSinglePrecisionMillisecondsOverADoubleThousand) {
+    struct Case {
+        int32_t ms;
+        const char* shown;
+    } cases[] = {{0, "0.00"},
+                 {4, "0.00"},
+                 {5, "0.01"},
+                 {45, "0.04"},
+                 {55, "0.06"},
+                 {995, "0.99"},
+                 {1005, "1.00"},
+                 {4995, "5.00"},
+                 {12500, "12.50"},
+                 {199995, "200.00"},
+                 {16777215, "16777.22"},
+                 {16777217, "16777.22"},
+                 {2147483647, "2147483.65"}};
+    for (const Case& c : cases) {
+        ClientsMap m = Clients(1);
+        const std::string row = Lines(FormatClientsTable(m, c.ms, 0).table).at(3);
+        const std::string column = row.substr(row.rfind('|', row.size() - 2) + 1);
+        char expected[32];
+        std::snprintf(expected, sizeof expected, " %10s |", c.shown);
+        EXPECT_EQ(column, expected) << c.ms;
+    }
+}
+
 TEST(ClientsTable, LongestAddressFillsItsColumn) {
     ClientsMap m;
     ClientStats s;

@@ -196,6 +196,27 @@ TEST_F(RendererGl, StartUpSaysHowManySamplesTheDriverAllows) {
     EXPECT_NE(startLog.find(line), std::string::npos) << startLog;
 }
 
+// The titles keep the modes' names; the log says what the driver made of them.
+TEST_F(RendererGl, StartUpSaysTheSampleCountsTheFramebuffersReallyHave) {
+    std::string expected;
+    for (std::size_t mode = 1; mode <= 3; ++mode) {
+        const CFrameBuffer& fb = renderer.msaaFrameBuffers[mode];
+        glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
+        GLint got = 0;
+        glGetIntegerv(GL_SAMPLES, &got);
+        if (got == fb.samples) continue;
+        expected += expected.empty() ? "MSAA: the driver gives " + std::to_string(got) + " samples for x"
+                                     : ", " + std::to_string(got) + " for x";
+        expected += std::to_string(CRenderer::kModeSamples[mode]);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (expected.empty()) {
+        EXPECT_EQ(startLog.find("MSAA: the driver gives"), std::string::npos) << startLog;
+    } else {
+        EXPECT_NE(startLog.find(expected + "\n"), std::string::npos) << startLog;
+    }
+}
+
 TEST_F(RendererGl, KnownSceneShowsSkyObjectAndBlurInEveryMode) {
     for (int mode = 0; mode < 4; ++mode) {
         SCOPED_TRACE("mode " + std::to_string(mode));

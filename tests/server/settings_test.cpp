@@ -42,6 +42,7 @@ TEST(Settings, EmptySettingsElementGivesEveryDefault) {
     EXPECT_FLOAT_EQ(s.hydrantProbability, 0.3f);
     EXPECT_FLOAT_EQ(s.roofProbability, 0.5f);
     EXPECT_FALSE(s.seed);
+    EXPECT_FALSE(s.warningsLimit);
     EXPECT_FALSE(p.fieldSizeLimited);
 }
 
@@ -120,6 +121,15 @@ TEST(Settings, Conversions) {
          [](const ParsedSettings& p) { EXPECT_EQ(p.values.seed, -16); }},
         {R"(<Settings><Voln><Seed value="none"/></Voln></Settings>)",
          [](const ParsedSettings& p) { EXPECT_FALSE(p.values.seed); }},
+        {R"(<Settings><Voln><Warnings limit="1000"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.warningsLimit, 1000u); }},
+        {R"(<Settings><Voln><Warnings limit="0"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_EQ(p.values.warningsLimit, 0u); }},
+        // A negative or unreadable limit prints them all, as without the element.
+        {R"(<Settings><Voln><Warnings limit="-1"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_FALSE(p.values.warningsLimit); }},
+        {R"(<Settings><Voln><Warnings limit="all"/></Voln></Settings>)",
+         [](const ParsedSettings& p) { EXPECT_FALSE(p.values.warningsLimit); }},
         {R"(<Settings><Command><ObjectsLimit value="-5"/></Command></Settings>)",
          [](const ParsedSettings& p) { EXPECT_EQ(p.values.objectsLimit, 0); }},
         {R"(<Settings><Command><ObjectsLimit value="abc"/></Command></Settings>)",

@@ -34,6 +34,15 @@ bool ReadAll(int fd, int stop, std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+// One byte every 50 ms until the reply is sent or the stop pipe is written.
+void Drip(int fd, int stop, const Bytes& reply) {
+    for (std::uint8_t byte : reply) {
+        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+        pollfd watch{stop, POLLIN, 0};
+        if (::poll(&watch, 1, 50) != 0) return;
+    }
+}
+
 }  // namespace
 
 FakeServer::FakeServer(std::vector<ScriptStep> steps) : script(std::move(steps)) {
@@ -80,6 +89,7 @@ void FakeServer::Run() {
         if (step.action == ScriptStep::Action::Close) break;
         if (step.action == ScriptStep::Action::Reply)
             ::send(client, step.reply.data(), step.reply.size(), MSG_NOSIGNAL);
+        if (step.action == ScriptStep::Action::Drip) Drip(client, wakeup[0], step.reply);
     }
     ::close(client);
 }

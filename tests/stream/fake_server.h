@@ -13,7 +13,8 @@
 using Bytes = std::vector<std::uint8_t>;
 
 struct ScriptStep {
-    enum class Action { Reply, Silent, Close } action = Action::Reply;
+    // Drip: the reply one byte every 50 ms, as a server that is slow but alive.
+    enum class Action { Reply, Silent, Close, Drip } action = Action::Reply;
     Bytes reply;
 };
 

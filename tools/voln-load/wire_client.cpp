@@ -1,6 +1,8 @@
 #include "wire_client.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -8,7 +10,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <memory>
 #include <chrono>
+#include <cstring>
 
 #include "message_header.h"
 
@@ -62,6 +66,59 @@ std::optional<WireClient> WireClient::Connect(uint16_t port, int timeoutMs) {
         if (MsLeft(deadline) == 0) return std::nullopt;
         poll(nullptr, 0, 20);  // the server may still be starting
     }
+}
+
+namespace {
+
+// Non-blocking connect bounded by timeoutMs; the socket is blocking again on success.
+bool ConnectWithin(int fd, const sockaddr* address, socklen_t length, int timeoutMs, int& error) {
+    int flags = fcntl(fd, F_GETFL);
+    if (flags < 0 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) < 0) return error = errno, false;
+    if (connect(fd, address, length) != 0) {
+        if (errno != EINPROGRESS) return error = errno, false;
+        pollfd p{fd, POLLOUT, 0};
+        int r;
+        do {
+            r = poll(&p, 1, timeoutMs);
+        } while (r < 0 && errno == EINTR);
+        if (r == 0) return error = ETIMEDOUT, false;
+        socklen_t size = sizeof error;
+        if (r < 0 || getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return error = errno, false;
+        if (error != 0) return false;
+    }
+    return fcntl(fd, F_SETFL, flags) == 0 || (error = errno, false);
+}
+
+}  // namespace
+
+std::optional<WireClient> WireClient::ConnectTo(const std::string& host, uint16_t port, int timeoutMs,
+                                                std::string& error) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string service = std::to_string(port);
+    if (int r = getaddrinfo(host.c_str(), service.c_str(), &hints, &found); r != 0) {
+        error = gai_strerror(r);
+        return std::nullopt;
+    }
+    std::unique_ptr<addrinfo, void (*)(addrinfo*)> list(found, freeaddrinfo);
+    int lastError = 0;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0) {
+            lastError = errno;
+            continue;
+        }
+        if (ConnectWithin(fd, a->ai_addr, a->ai_addrlen, timeoutMs, lastError)) {
+            int on = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            return WireClient(fd);
+        }
+        close(fd);
+    }
+    error = std::strerror(lastError);
+    return std::nullopt;
 }
 
 bool WireClient::Send(std::span<const uint8_t> bytes) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 // A blocking client of the town protocol over loopback TCP, for tests, the
@@ -16,6 +17,10 @@ public:
     ~WireClient();
 
     static std::optional<WireClient> Connect(uint16_t port, int timeoutMs = 5000);
+    // A host name or address of any family; one attempt per resolved address,
+    // each bounded by timeoutMs. On failure, error says why.
+    static std::optional<WireClient> ConnectTo(const std::string& host, uint16_t port, int timeoutMs,
+                                               std::string& error);
 
     bool Send(std::span<const uint8_t> bytes);
     // Exactly out.size() bytes, or false on a closed socket or the time-out.

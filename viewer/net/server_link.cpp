@@ -7,10 +7,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "message_framing.h"
 
@@ -38,6 +40,11 @@ void Print(const char* text) {
 }
 
 }  // namespace
+
+std::string NotReceivedLine(const LinkFailure& failure) {
+    if (failure.timedOut) return "Data was not received: time-out.\n";
+    return "Data was not received: " + std::to_string(failure.error) + ".\n";
+}
 
 ServerLink::~ServerLink() {
     if (socket >= 0) ::close(socket);
@@ -84,6 +91,7 @@ bool ServerLink::Connect(const std::string& address, int port) {
 std::string ServerLink::RequestGreeting(std::uint16_t counter) {
     if (!connected) return "Connection is not established";
     const std::vector<std::uint8_t> request = wire::FrameMessage(counter, std::uint8_t(wire::MessageType::Greeting));
+    StartReply();
     if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
         std::printf("Data was not send: %d.\n", errno);
         std::fflush(stdout);
@@ -93,7 +101,7 @@ std::string ServerLink::RequestGreeting(std::uint16_t counter) {
     wire::ByteReader headerReader(bytes);
     const wire::MessageHeader header = wire::MessageHeader::Read(headerReader);
     if (header.length < 1 || header.length - 1 > wire::kGreetingSize) {
-        GiveUp("greeting too long");
+        GiveUp("greeting too long", {0, false});
         return "";
     }
     std::vector<std::uint8_t> body(header.length - 1);
@@ -107,6 +115,7 @@ std::vector<wire::NodeRecord> ServerLink::RequestNodes(float x, float y, float z
     if (!connected) return nodes;
     const std::vector<std::uint8_t> request = wire::NodesRequest({x, y, z, radius});
     std::uint32_t count = 0;
+    StartReply();
     if (!SendAll(request.data(), request.size()) || !ReadCount(count, wire::NodeRecord::kSize)) return nodes;
     std::vector<std::uint8_t> bytes(std::size_t(count) * wire::NodeRecord::kSize);
     if (!ReadExact(bytes.data(), bytes.size())) return nodes;
@@ -136,6 +145,7 @@ std::vector<ObjectRecordBytes> ServerLink::RequestWholeScene() {
 std::vector<ObjectRecordBytes> ServerLink::ExchangeObjectList(const std::vector<std::uint8_t>& request) {
     std::vector<ObjectRecordBytes> objects;
     std::uint32_t count = 0;
+    StartReply();
     if (!SendAll(request.data(), request.size()) || !ReadCount(count, wire::ObjectRecord::kSize)) return objects;
     if (count == 0) return objects;
     objects.resize(count);
@@ -150,7 +160,8 @@ bool ServerLink::SendAll(const std::uint8_t* data, std::size_t size) {
         const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
         if (sent < 0 && errno == EINTR) continue;
         if (sent <= 0) {
-            GiveUp(std::strerror(errno));
+            const int error = errno;
+            GiveUp(std::strerror(error), {error, false});
             return false;
         }
         data += sent;
@@ -159,19 +170,24 @@ bool ServerLink::SendAll(const std::uint8_t* data, std::size_t size) {
     return true;
 }
 
+void ServerLink::StartReply() { replyDeadline = std::chrono::steady_clock::now() + replyTimeout; }
+
 bool ServerLink::ReadExact(std::uint8_t* data, std::size_t size) {
+    using namespace std::chrono;
     while (size > 0) {
+        const auto left = ceil<milliseconds>(replyDeadline - steady_clock::now());
         pollfd watch{socket, POLLIN, 0};
-        const int ready = ::poll(&watch, 1, int(replyTimeout.count()));
+        const int ready = left.count() > 0 ? ::poll(&watch, 1, int(std::min<long long>(left.count(), INT32_MAX))) : 0;
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
-            GiveUp("no reply in time");
+            GiveUp("no reply in time", {0, true});
             return false;
         }
         const ssize_t got = ready < 0 ? -1 : ::recv(socket, data, size, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
-            GiveUp(got == 0 ? "closed by the server" : std::strerror(errno));
+            const int error = got == 0 ? 0 : errno;
+            GiveUp(got == 0 ? "closed by the server" : std::strerror(error), {error, false});
             return false;
         }
         data += got;
@@ -188,13 +204,14 @@ bool ServerLink::ReadCount(std::uint32_t& count, std::size_t recordSize) {
     reader.Skip(wire::MessageHeader::kSize);
     count = reader.U32();
     if (std::size_t(count) * recordSize > kMaxListBytes) {
-        GiveUp("reply too large");
+        GiveUp("reply too large", {0, false});
         return false;
     }
     return true;
 }
 
-void ServerLink::GiveUp(const char* reason) {
+void ServerLink::GiveUp(const char* reason, LinkFailure why) {
+    failure = why;
     std::printf("Server connection lost (%s); streaming stopped\n", reason);
     std::fflush(stdout);
     connected = false;

@@ -1,8 +1,9 @@
 #pragma once
 // The viewer's one TCP connection to the server: connect, greeting, node and
-// node-object requests. Replies are read with blocking waits that give up after
-// `replyTimeout`; a broken, silent or oversized reply ends the connection
-// (one console line) and every later request returns nothing.
+// node-object requests. Replies are read with blocking waits that give up when
+// the whole reply has not arrived within `replyTimeout` of its request; a
+// broken, slow or oversized reply ends the connection (one console line) and
+// every later request returns nothing.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,16 @@
 
 #include "node_record.h"
 #include "scene/stream_records.h"
+
+// Why the link was given up: the error of the failed call, or a time-out.
+struct LinkFailure {
+    int error = 0;  // errno of the failed call; 0 when the server closed or was too slow
+    bool timedOut = false;
+};
+
+// vexo_06's line for a greeting that did not arrive: the call's error, or the
+// time-out as its own reason.
+std::string NotReceivedLine(const LinkFailure& failure);
 
 class ServerLink {
 public:
@@ -30,8 +41,10 @@ public:
     std::vector<ObjectRecordBytes> RequestWholeScene();
 
     bool IsConnected() const { return connected; }
+    const LinkFailure& Failure() const { return failure; }
 
-    // How long a reply may stay silent before the connection is given up.
+    // How long a whole reply may take, from its request, before the connection
+    // is given up: a server that drips bytes must not hold a viewer for ever.
     std::chrono::milliseconds replyTimeout{10000};
 
 private:
@@ -39,8 +52,11 @@ private:
     bool ReadExact(std::uint8_t* data, std::size_t size);
     bool ReadCount(std::uint32_t& count, std::size_t recordSize);
     std::vector<ObjectRecordBytes> ExchangeObjectList(const std::vector<std::uint8_t>& request);
-    void GiveUp(const char* reason);
+    void StartReply();
+    void GiveUp(const char* reason, LinkFailure why);
 
     int socket = -1;
     bool connected = false;
+    LinkFailure failure;
+    std::chrono::steady_clock::time_point replyDeadline;
 };

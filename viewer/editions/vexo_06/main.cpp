@@ -11,7 +11,6 @@
 #include "server_link.h"
 #include "whole_scene_step.h"
 
-#include <cerrno>
 #include <cstdio>
 
 namespace {
@@ -30,7 +29,8 @@ void Connect(const ViewerOptions& options) {
     if (!serverLink.Connect(options.serverHost, options.serverPort)) return;
     const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
     if (!serverLink.IsConnected()) {
-        std::printf("Data was not received: %d.\n", errno);
+        std::fputs(NotReceivedLine(serverLink.Failure()).c_str(), stdout);
+        std::fflush(stdout);
         return;
     }
     std::printf("%s\n", greeting.c_str());

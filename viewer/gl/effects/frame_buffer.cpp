@@ -40,6 +40,9 @@ void CFrameBuffer::Create(int newWidth, int newHeight, int sampleCount) {
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, depthTarget, depthTexture, 0);
 
     glCheckFramebufferStatus(GL_FRAMEBUFFER);
+    GLint made = 0;
+    glGetIntegerv(GL_SAMPLES, &made);
+    driverSamples = made;
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

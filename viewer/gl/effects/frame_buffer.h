@@ -9,7 +9,8 @@ struct CFrameBuffer {
     GLuint depthTexture = 0;
     int width = 0;
     int height = 0;
-    int samples = 0;  // as created, after the driver's limit
+    int samples = 0;        // as created, after the driver's limit
+    int driverSamples = 0;  // GL_SAMPLES of the framebuffer: what the driver made of `samples`
 
     // Replaces the framebuffer and both textures; leaves framebuffer 0 bound.
     void Create(int newWidth, int newHeight, int sampleCount);

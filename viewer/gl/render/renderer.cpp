@@ -3,6 +3,7 @@
 #include "app/screenshot.h"
 #include "app/viewer_globals.h"
 #include "culling/culling.h"
+#include "effects/msaa_report.h"
 #include "platform/platform.h"
 #include "resources/resource_manager.h"
 #include "shader/uniform_buffers.h"
@@ -86,7 +87,6 @@ void CRenderer::Reshape(int width, int height) {
         std::printf("MSAA: the driver allows at most %i samples; larger modes use %i\n", sampleLimit, sampleLimit);
         std::fflush(stdout);
     }
-    sampleLimitReported = true;
 
     windowWidth = width;
     windowHeight = height;
@@ -94,6 +94,16 @@ void CRenderer::Reshape(int width, int height) {
         msaaFrameBuffers[mode].Create(width, height, SamplesOfMode(int(mode)));
     for (std::size_t i = 0; i < postFrameBuffersUsed && i < postFrameBuffers.size(); ++i)
         postFrameBuffers[i].Create(width, height, 1);
+
+    if (!sampleLimitReported) {
+        // The selectable multisample modes, x2 to x8.
+        std::vector<ModeSamples> modes;
+        for (std::size_t mode = 1; mode + 1 < msaaFrameBuffers.size(); ++mode)
+            modes.push_back({kModeSamples[mode], msaaFrameBuffers[mode].samples, msaaFrameBuffers[mode].driverSamples});
+        std::fputs(DifferingSamplesLine(modes).c_str(), stdout);
+        std::fflush(stdout);
+    }
+    sampleLimitReported = true;
 }
 
 void CRenderer::SyncCamera(CCamera& camera) {

@@ -1,0 +1,28 @@
+#pragma once
+// Readers of the replies town-export asks for; pure, over the bytes of one
+// whole message, so every count is checked against what arrived.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "message_type.h"
+#include "object_record.h"
+
+struct ServedNode {
+    uint32_t id = 0;
+    std::array<float, 3> centre{};
+    std::array<float, 3> halfExtents{};
+    uint32_t objectCount = 0;  // as the node record announces it
+};
+
+// The payload of a reply of the expected type; error says what is wrong.
+std::optional<std::span<const uint8_t>> ReplyPayload(std::span<const uint8_t> message, wire::MessageType expected,
+                                                     std::string& error);
+
+std::optional<std::string> ReadGreetingReply(std::span<const uint8_t> message, std::string& error);
+std::optional<std::vector<ServedNode>> ReadNodesReply(std::span<const uint8_t> message, std::string& error);
+// Each record's check byte is verified.
+std::optional<std::vector<wire::ObjectRecord>> ReadObjectsReply(std::span<const uint8_t> message, std::string& error);
