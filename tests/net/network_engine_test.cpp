@@ -319,7 +319,10 @@ TEST(NetworkEngine, ReadingPausesWhileTooManyRequestBytesWaitForTheirReplies) {
     NetworkEngine engine(o, [](const Query&, size_t, std::vector<uint8_t>&) { return QueryResult{}; });
     const rlimit none{0, 0};
     setrlimit(RLIMIT_NOFILE, &none);
-    std::exit(engine.Listen() ? 1 : 0);
+    const bool listening = engine.Listen();
+    std::fflush(stdout);
+    // Without descriptors nothing at exit may run (the sanitizers' reports open files).
+    _exit(listening ? 1 : 0);
 }
 
 // The server's own words, spelling included (in a child: the descriptor limit
