@@ -56,6 +56,15 @@ uint8_t RecordChecksum(std::span<const uint8_t, ObjectRecord::kSize> bytes) {
     return x;
 }
 
+void SetEncodedNodeId(std::span<uint8_t, ObjectRecord::kSize> bytes, uint32_t nodeId) {
+    auto field = bytes.subspan<ObjectRecord::kNodeIdOffset, 4>();
+    uint8_t check = bytes[ObjectRecord::kChecksumOffset];
+    for (uint8_t b : field) check ^= b;
+    ByteWriter(field).U32(nodeId);
+    for (uint8_t b : field) check ^= b;
+    bytes[ObjectRecord::kChecksumOffset] = check;
+}
+
 bool ChecksumMatches(std::span<const uint8_t, ObjectRecord::kSize> bytes) {
     return bytes[ObjectRecord::kChecksumOffset] == RecordChecksum(bytes);
 }

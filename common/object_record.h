@@ -48,6 +48,9 @@ static_assert(ObjectRecord::kChecksumOffset + 1 == ObjectRecord::kSize);
 
 // Exclusive or of bytes 0 to 94 of a record.
 uint8_t RecordChecksum(std::span<const uint8_t, ObjectRecord::kSize> bytes);
+// Rewrites the node id of an encoded record and keeps its check byte right,
+// so one encoding serves replies with any node id.
+void SetEncodedNodeId(std::span<uint8_t, ObjectRecord::kSize> bytes, uint32_t nodeId);
 bool ChecksumMatches(std::span<const uint8_t, ObjectRecord::kSize> bytes);
 
 }  // namespace wire

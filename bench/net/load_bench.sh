@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Load, idle-cost and delay-accuracy figures of the server's network engine,
-# beside nginx serving a file of the same size to wrk on the same machine.
+# beside nginx (1 worker) serving a file of the same size to wrk -t1 -c50 in
+# the same run, so that the ratios hold on a loaded machine.
 # Usage: bench/net/load_bench.sh [seconds per run, default 10]
-# Needs a build (scripts/build) with the town content in build/town.
+# Environment: REPLY_THREADS (the server's ReplyThreads setting, default 0:
+# one per core). Needs a build (scripts/build) with the town content in build/town.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$root/build/bin"
 secs="${1:-10}"
+threads="${REPLY_THREADS:-0}"
 work="$(mktemp -d)"
 chmod 755 "$work"  # nginx's worker reads its files as another user
 pids=()
@@ -18,17 +21,21 @@ cleanup() {
 trap cleanup EXIT
 
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
-wait_port() { for _ in $(seq 100); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+wait_port() { for _ in $(seq 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+# CPU time (user + system) of processes, in clock ticks.
+cpu_ticks() { local t=0; for p in "$@"; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$t"; }
+ticks_ms() { echo $(( $1 * 1000 / $(getconf CLK_TCK) )); }
 
-# server PING_MIN PING_MAX: starts the server on a fresh port, sets $port and $server_pid.
+# server PING_MIN PING_MAX OBJECTS_LIMIT: starts the server (default town, Seed
+# 20180504) on a fresh port, sets $port and $server_pid.
 server() {
   port="$(free_port)"
   local dir="$work/server-$port"
   mkdir -p "$dir" && ln -s "$root/build/town/resources" "$dir/resources"
   cat > "$dir/server_settings.xml" <<XML
-<Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="$1" max="$2"/></Net>
-<Voln><Size width="30" height="30"/><Seed value="7"/></Voln><Command><ObjectsLimit value="100"/></Command></Settings>
+<Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="$1" max="$2"/>
+<ReplyThreads value="$threads"/></Net>
+<Voln><Size width="30" height="30"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$3"/></Command></Settings>
 XML
   (cd "$dir" && exec "$bin/server" > "$dir/out.txt") &
   server_pid=$!
@@ -37,47 +44,74 @@ XML
 }
 stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
 
-echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d)"
+# load NAME ARGS...: voln-load against $port, with the server's CPU per reply.
+load() {
+  echo "== $1"
+  shift
+  local before after out replies
+  before="$(cpu_ticks "$server_pid")"
+  out="$("$bin/voln-load" --port "$port" --seconds "$secs" "$@" || true)"
+  after="$(cpu_ticks "$server_pid")"
+  echo "$out" | sed -n '2,5p'
+  replies="$(echo "$out" | sed -n 's/^replies \([0-9]*\) .*/\1/p')"
+  echo "server cpu: $(ticks_ms $((after - before))) ms, $(awk -v t=$((after - before)) -v r="$replies" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", (r > 0 ? t * 1e6 / hz / r : 0) }') µs per reply"
+}
 
-# Area requests of radius 40 over the default town's content: about 100
-# records (9.6 KB) per reply.
-server 0 0
-for n in 1 50 500; do
-  echo "== voln-load, ping 0, $n connections, Area"
-  "$bin/voln-load" --port "$port" --connections "$n" --seconds "$secs" --mix area --radius 40 --spread 100 | sed -n '2,3p;5p'
-done
-# The engine alone: 139-byte greetings cost next to nothing to answer.
-echo "== voln-load, ping 0, 50 connections, Greeting"
-"$bin/voln-load" --port "$port" --connections 50 --seconds "$secs" --mix greeting | sed -n '2,3p;5p'
-echo "== voln-load, ping 0, 50 connections, Nodes + NodeObjects"
-"$bin/voln-load" --port "$port" --connections 50 --seconds "$secs" --mix nodes --radius 600 --spread 100 | sed -n '2,3p;5p' 
-stop "$server_pid"
-
-echo "== nginx, 9.6 KB file, wrk -t1 -c50"
-nport="$(free_port)"
-mkdir -p "$work/nginx/www" "$work/nginx/logs" "$work/nginx/tmp"
-head -c 9615 /dev/urandom > "$work/nginx/www/area.bin"
-cat > "$work/nginx/nginx.conf" <<CONF
+# nginx BYTES: serves a file of that size to wrk -t1 -c50, with nginx's CPU per reply.
+nginx_run() {
+  echo "== nginx, $1-byte file, wrk -t1 -c50"
+  local nport dir before after out requests
+  nport="$(free_port)"
+  dir="$work/nginx-$1"
+  mkdir -p "$dir/www" "$dir/logs" "$dir/tmp"
+  head -c "$1" /dev/urandom > "$dir/www/reply.bin"
+  cat > "$dir/nginx.conf" <<CONF
 worker_processes 1;
-error_log $work/nginx/logs/error.log;
-pid $work/nginx/logs/nginx.pid;
+error_log $dir/logs/error.log;
+pid $dir/logs/nginx.pid;
 events { worker_connections 1024; }
 http {
   access_log off;
-  client_body_temp_path $work/nginx/tmp; proxy_temp_path $work/nginx/tmp;
-  fastcgi_temp_path $work/nginx/tmp; uwsgi_temp_path $work/nginx/tmp; scgi_temp_path $work/nginx/tmp;
-  server { listen 127.0.0.1:$nport; root $work/nginx/www; }
+  client_body_temp_path $dir/tmp; proxy_temp_path $dir/tmp;
+  fastcgi_temp_path $dir/tmp; uwsgi_temp_path $dir/tmp; scgi_temp_path $dir/tmp;
+  server { listen 127.0.0.1:$nport; root $dir/www; }
 }
 CONF
-nginx -p "$work/nginx" -c "$work/nginx/nginx.conf" -g 'daemon off;' 2>/dev/null &
-nginx_pid=$!
-pids+=("$nginx_pid")
-wait_port "$nport"
-wrk -t1 -c50 -d"${secs}s" --latency "http://127.0.0.1:$nport/area.bin" | grep -E 'Requests/sec|Transfer/sec| 50%| 99%'
-stop "$nginx_pid"
+  nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;' 2>/dev/null &
+  local nginx_pid=$!
+  pids+=("$nginx_pid")
+  wait_port "$nport"
+  local group
+  group="$(pgrep -g "$(ps -o pgid= "$nginx_pid" | tr -d ' ')" nginx | tr '\n' ' ')"
+  before="$(cpu_ticks $group)"
+  out="$(wrk -t1 -c50 -d"${secs}s" --latency "http://127.0.0.1:$nport/reply.bin")"
+  after="$(cpu_ticks $group)"
+  echo "$out" | grep -E 'Requests/sec|Transfer/sec| 50%| 99%'
+  requests="$(echo "$out" | sed -n 's/^ *\([0-9]*\) requests in.*/\1/p')"
+  echo "nginx cpu: $(ticks_ms $((after - before))) ms, $(awk -v t=$((after - before)) -v r="$requests" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", (r > 0 ? t * 1e6 / hz / r : 0) }') µs per reply"
+  stop "$nginx_pid"
+}
+
+echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d), reply threads $threads"
+
+# Area R600 around the town's middle: ObjectsLimit 100 gives 9,615-byte
+# replies, 3000 gives 288,015 bytes.
+server 0 0 100
+load "server, Area R600 L100 (9,615 B), ping 0, 50 connections" --connections 50 --mix area --radius 600 --spread 100
+load "server, Area R600 L100 (9,615 B), ping 0, 500 connections" --connections 500 --mix area --radius 600 --spread 100
+# The engine alone: 139-byte greetings cost next to nothing to answer.
+load "server, Greeting (139 B), ping 0, 50 connections" --connections 50 --mix greeting
+load "server, Nodes + NodeObjects, ping 0, 50 connections" --connections 50 --mix nodes --radius 600 --spread 100
+stop "$server_pid"
+nginx_run 9615
+
+server 0 0 3000
+load "server, Area R600 L3000 (288,015 B), ping 0, 50 connections" --connections 50 --mix area --radius 600 --spread 100
+stop "$server_pid"
+nginx_run 288015
 
 echo "== idle: CPU of the server over 10 s with 100 connections open"
-server 0 0
+server 0 0 100
 python3 - "$port" <<'PY' &
 import socket, sys, time
 socks = [socket.create_connection(("127.0.0.1", int(sys.argv[1]))) for _ in range(100)]
@@ -89,13 +123,11 @@ sleep 1
 before="$(cpu_ticks "$server_pid")"
 sleep 10
 after="$(cpu_ticks "$server_pid")"
-echo "cpu time: $(( (after - before) * 1000 / $(getconf CLK_TCK) )) ms in 10 s"
+echo "cpu time: $(ticks_ms $((after - before))) ms in 10 s"
 wait "$idle_pid" || true
 stop "$server_pid"
 
-echo "== delay accuracy: ping 100 to 100, 500 connections, Area"
-server 100 100
-"$bin/voln-load" --port "$port" --connections 500 --seconds "$secs" --mix area --radius 40 --spread 100 --ping 100 | sed -n '2,5p'
-echo "== delay accuracy: ping 100 to 100, 500 connections, Greeting"
-"$bin/voln-load" --port "$port" --connections 500 --seconds "$secs" --mix greeting --ping 100 | sed -n '2,5p'
+server 100 100 100
+load "delay accuracy: ping 100, 500 connections, Area R600 L100" --connections 500 --mix area --radius 600 --spread 100 --ping 100
+load "delay accuracy: ping 100, 500 connections, Greeting" --connections 500 --mix greeting --ping 100
 stop "$server_pid"

@@ -1,7 +1,10 @@
-// FindObjectsAround on generated towns against two other ways to answer the same
-// query: a literal walk over every node, and a bulk-loaded R-tree over the
-// objects' ground points. All three must give the same objects in the same
-// order; that is checked before anything is timed.
+// FindObjectsAround on generated towns against three other ways to answer the
+// same query: a literal walk over every node, and two queries of a bulk-loaded
+// R-tree over the objects' ground points: "rtree_box", a box query filtered by
+// radius, and "rtree_knn", the anchor, a k-nearest query filtered by radius
+// (uncapped: k is the whole tree, within the radius's box).
+// All must give the same objects in the same order; that is checked before
+// anything is timed.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -9,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
@@ -129,6 +133,51 @@ struct TestTown {
         }
         return Finish(found, limit);
     }
+
+    // The cap + 1 nearest tell whether more than the cap lie within the radius;
+    // the tree breaks distance ties arbitrarily, so it is asked for more while
+    // the last one it gave ties the cap-th.
+    Objects ByNearest(float x, float y, float z, float radius, int32_t limit) const {
+        const size_t cap = size_t(std::max(limit, 0));
+        if (cap == 0 || rtree->empty()) return {};
+        if (cap >= rtree->size()) return ByNearestUpToRadius(x, y, z, radius);
+        std::vector<Found> found;
+        std::vector<Entry> nearest;
+        for (size_t k = cap + 1;; k *= 2) {
+            nearest.clear();
+            rtree->query(bgi::nearest(Point(x, z), unsigned(std::min(k, rtree->size()))), std::back_inserter(nearest));
+            found.clear();
+            double farthest = 0;
+            for (const Entry& e : nearest) {
+                const double d = object::QueryDistance(*e.second, x, y, z);
+                farthest = std::max(farthest, d);
+                if (d <= radius) found.push_back({d, e.second});
+            }
+            if (found.size() <= cap || k >= rtree->size()) break;
+            std::nth_element(found.begin(), found.begin() + ptrdiff_t(cap - 1), found.end(),
+                             [](const Found& a, const Found& b) { return a.distance < b.distance; });
+            if (farthest > found[cap - 1].distance) break;
+        }
+        return Finish(found, limit);
+    }
+
+    // Uncapped, the k of the nearest query is the whole tree, the query box
+    // keeps the search to the radius.
+    Objects ByNearestUpToRadius(float x, float y, float z, float radius) const {
+        std::vector<Found> found;
+        const double reach2 = double(radius) * radius - double(y) * y;
+        if (!(reach2 >= 0)) return {};
+        const float h = float(std::sqrt(reach2)) + 0.01f;
+        std::vector<Entry> near;
+        rtree->query(bgi::intersects(Box(Point(x - h, z - h), Point(x + h, z + h))) &&
+                         bgi::nearest(Point(x, z), unsigned(rtree->size())),
+                     std::back_inserter(near));
+        for (const Entry& e : near) {
+            const double d = object::QueryDistance(*e.second, x, y, z);
+            if (d <= radius) found.push_back({d, e.second});
+        }
+        return Finish(found, std::numeric_limits<int32_t>::max());
+    }
 };
 
 std::filesystem::path ContentRoot() {
@@ -147,7 +196,7 @@ TestTown& TownOfSize(int size) {
     return *t;
 }
 
-enum class Way { Ours, Literal, Rtree };
+enum class Way { Ours, Literal, Rtree, Nearest };
 
 Objects Answer(const TestTown& t, Way way, const std::array<float, 3>& p, float radius, int32_t limit) {
     switch (way) {
@@ -157,6 +206,8 @@ Objects Answer(const TestTown& t, Way way, const std::array<float, 3>& p, float 
             return LiteralWalk(*t.scene, p[0], p[1], p[2], radius, limit);
         case Way::Rtree:
             return t.ByRtree(p[0], p[1], p[2], radius, limit);
+        case Way::Nearest:
+            return t.ByNearest(p[0], p[1], p[2], radius, limit);
     }
     return {};
 }
@@ -174,14 +225,17 @@ void Query(benchmark::State& state, int size, Way way, float radius, int32_t lim
     state.counters["town_objects"] = double(t.scene->GetAllObjects().size());
 }
 
-// All three ways give the same answer, object for object and in order.
+// Every way gives the same answer, object for object and in order.
 bool SameAnswers(int size, float radius, int32_t limit) {
     const TestTown& t = TownOfSize(size);
     for (const auto& p : t.points) {
         const Objects ours = Answer(t, Way::Ours, p, radius, limit);
-        if (ours != Answer(t, Way::Literal, p, radius, limit) || ours != Answer(t, Way::Rtree, p, radius, limit)) {
-            std::fprintf(stderr, "answers differ for %dx%d at (%f, %f) radius %f\n", size, size, p[0], p[2], radius);
-            return false;
+        for (Way way : {Way::Literal, Way::Rtree, Way::Nearest}) {
+            if (ours != Answer(t, way, p, radius, limit)) {
+                std::fprintf(stderr, "answers differ (way %d) for %dx%d at (%f, %f) radius %f limit %d\n", int(way),
+                             size, size, p[0], p[2], radius, limit);
+                return false;
+            }
         }
     }
     return true;
@@ -196,16 +250,19 @@ int main(int argc, char** argv) {
         const char* name;
         float radius;
         int32_t limit;
-    } settings[] = {{"R600_L100", 600, 100}, {"R100_uncapped", 100, kUncapped}};
+    } settings[] = {{"R600_L100", 600, 100},
+                    {"R600_L3000", 600, 3000},
+                    {"R600_uncapped", 600, kUncapped},
+                    {"R100_uncapped", 100, kUncapped}};
     const struct {
         const char* name;
         Way way;
-    } ways[] = {{"ours", Way::Ours}, {"literal", Way::Literal}, {"rtree", Way::Rtree}};
+    } ways[] = {{"ours", Way::Ours}, {"literal", Way::Literal}, {"rtree_box", Way::Rtree}, {"rtree_knn", Way::Nearest}};
     for (int size : {200, 1000}) {
         for (const auto& s : settings) {
             if (!SameAnswers(size, s.radius, s.limit)) return 1;
-            std::fprintf(stderr, "%dx%d %s: ours, literal and rtree agree on %zu queries\n", size, size, s.name,
-                         TownOfSize(size).points.size());
+            std::fprintf(stderr, "%dx%d %s: ours, literal, rtree_box and rtree_knn agree on %zu queries\n", size, size,
+                         s.name, TownOfSize(size).points.size());
             for (const auto& w : ways) {
                 const std::string name = std::string("FindObjectsAround/") + std::to_string(size) + "x" +
                                          std::to_string(size) + "/" + s.name + "/" + w.name;

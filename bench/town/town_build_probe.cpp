@@ -46,6 +46,7 @@ int main(int argc, char** argv) {
     town::LoadRoofs(root);
     town::LoadAreaPresets(root);
     town::LoadRoofPresets(root);
+    town::LoadGround(root);
     town::BuildContext ctx = town::GlobalBuildContext();
     auto demo = town::BuildDemoScene(ctx, root);
     const auto generation = Clock::now();

@@ -1,4 +1,5 @@
 #include <cstdio>
+#include <new>
 
 #include "ending_signals.h"
 #include "logger.h"
@@ -13,10 +14,22 @@ int main() {
     // A log written to a file or a pipe shows each line when it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 
-    if (ReadSettings().fieldSizeLimited)
-        Logger::Instance().Write('W', "VolnGenerator", "the field size is limited to 4096");
+    const ParsedSettings parsed = ReadSettings();
+    if (parsed.fieldSizeLimited) Logger::Instance().Write('W', "VolnGenerator", "the field size is limited to 4096");
+    if (parsed.fieldSizeRaised) Logger::Instance().Write('W', "VolnGenerator", "a negative field size is taken as 0");
+    // A large town takes minutes to build: a port another program holds is
+    // said now. Listening still starts only once the town is there.
+    if (!ProbeBind(Settings().listenAddress)) return 0;
 
-    town::BuildTown();
+    try {
+        town::BuildTown();
+    } catch (const std::bad_alloc&) {
+        // No allocation here: the memory has just run out.
+        std::printf("not enough memory to build a %d \u00d7 %d town\n", int(parsed.values.fieldWidth),
+                    int(parsed.values.fieldHeight));
+        std::fflush(stdout);
+        return 1;
+    }
     StartWinSock();
     // Returns when the listening socket cannot be set up, or on SIGINT or SIGTERM.
     return net::ServeTown(town::DemoScene(), town::Town());

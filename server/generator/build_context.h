@@ -15,6 +15,8 @@ struct BuildContext {
     const ServerSettings& settings;
     Random& random;
     VariantChoices variants{};
+    // A preset had more objects than its area may hold (logged once).
+    bool presetObjectsCut = false;
 
     // rand / 32767, as the probabilities compare it.
     float Chance() { return float(random.Next()) / 32767.0f; }

@@ -23,16 +23,22 @@ struct Position {
     bool operator==(const Position&) const = default;
 };
 
-void FillArea(Field& f, int64_t x, int64_t y, int64_t xe, int64_t ye) {
+// Returns how many empty cells it used.
+uint64_t FillArea(Field& f, int64_t x, int64_t y, int64_t xe, int64_t ye) {
+    uint64_t used = 0;
     for (int64_t i = y; i <= ye; ++i)
         for (int64_t k = x; k <= xe; ++k) {
             char& c = f.At(k, i);
-            if (c == '.') c = (i == ye || k == xe) ? '#' : 'P';
+            if (c == '.') {
+                c = (i == ye || k == xe) ? '#' : 'P';
+                ++used;
+            }
         }
     f.At(x - 1, y - 1) = '*';
     f.At(xe, y - 1) = '*';
     f.At(x - 1, ye) = '*';
     f.At(xe, ye) = '*';
+    return used;
 }
 
 }  // namespace
@@ -85,7 +91,10 @@ GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting, const std
     Position previous{0, 0};
     int repeats = 0;
     const uint64_t cells = uint64_t(f.rows) * uint64_t(f.cols);
-    Progress progress("packing the field", uint64_t(f.rows), cells > kProgressCells);
+    // The cells used so far: a count that only rises, where the front row of
+    // the queue goes back and forth.
+    uint64_t used = uint64_t(f.rows) + uint64_t(f.cols) - 1;
+    Progress progress("packing the field", cells, cells > kProgressCells);
 
     while (!queue.empty()) {
         const Position p = queue.front();
@@ -106,7 +115,6 @@ GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting, const std
             queue.pop_front();
             continue;
         }
-        progress.Update(uint64_t(y));
 
         const AreaCandidate* chosen = nullptr;
         if (!candidates.empty()) chosen = &candidates[size_t(rnd.Next()) % candidates.size()];
@@ -124,7 +132,8 @@ GeneratedField GenerateField(int32_t rowsSetting, int32_t colsSetting, const std
             if (f.rows - y < minSide + 1) queue.pop_front();
             continue;
         }
-        FillArea(f, x, y, xe, ye);
+        used += FillArea(f, x, y, xe, ye);
+        progress.Update(used);
         for (int64_t k = x; k <= xe; ++k) queue.push_back({k, ye + 1});
         out.areas.push_back({chosen ? chosen->name : std::string(), y, x, w, h, float(90 * turn) * kDegreesToRadians});
     }

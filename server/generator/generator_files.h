@@ -21,15 +21,23 @@ struct GeneratorFiles {
     // root is not Preset.
     std::map<std::string, pugi::xml_node> areaPresets;
     std::map<std::string, pugi::xml_node> roofPresets;
+    // The Preset element laid on every cell of the town that nothing else
+    // covers with ground; a null node when resources/ground.xml names none.
+    pugi::xml_node fillerPreset;
 
     // Each reads from <root>/resources, logs what it cannot load and goes on.
     void LoadVariantLists(const std::filesystem::path& root = ".");
     void LoadRoofs(const std::filesystem::path& root = ".");
     void LoadAreaPresets(const std::filesystem::path& root = ".");
     void LoadRoofPresets(const std::filesystem::path& root = ".");
+    // resources/ground.xml: <Ground><Filler preset="file under resources"/></Ground>.
+    // Without the file the town keeps its bare cells, silently.
+    void LoadGround(const std::filesystem::path& root = ".");
 
 private:
-    void LoadPresetFolder(const std::filesystem::path& folder, const char* failure,
+    // missing: the warning for a folder that is not there; failure: for a file
+    // that does not load.
+    void LoadPresetFolder(const std::filesystem::path& folder, const char* missing, const char* failure,
                           std::map<std::string, pugi::xml_node>& table);
 
     std::vector<std::unique_ptr<pugi::xml_document>> keptDocuments_;
@@ -41,5 +49,6 @@ void LoadVariantLists(const std::filesystem::path& root = ".");
 void LoadRoofs(const std::filesystem::path& root = ".");
 void LoadAreaPresets(const std::filesystem::path& root = ".");
 void LoadRoofPresets(const std::filesystem::path& root = ".");
+void LoadGround(const std::filesystem::path& root = ".");
 
 }  // namespace town

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "logger.h"
+#include "xml_file.h"
 
 namespace town {
 
@@ -61,7 +62,7 @@ ModelCatalogue::ModelCatalogue() {
 bool ModelCatalogue::Load(const std::filesystem::path& root) {
     root_ = root;
     auto doc = std::make_unique<pugi::xml_document>();
-    const pugi::xml_parse_result result = doc->load_file((root / "resources" / "resources.xml").c_str());
+    const pugi::xml_parse_result result = LoadXmlFile(*doc, root / "resources" / "resources.xml");
     if (result.status != pugi::status_ok) {
         document_.reset();
         Logger::Instance().Write('W', "Scene", "could not open the models description file");

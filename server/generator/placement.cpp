@@ -1,9 +1,11 @@
 #include "placement.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
 #include "angles.h"
+#include "logger.h"
 #include "number_text.h"
 #include "progress.h"
 
@@ -21,10 +23,11 @@ std::string ModelName(const object::SceneObject& obj) {
     return std::string(obj.modelName.data(), strnlen(obj.modelName.data(), obj.modelName.size()));
 }
 
+// visit returns false to stop.
 template <typename Visit>
 void ForEachEntry(pugi::xml_node preset, Visit visit) {
     for (pugi::xml_node child : preset.children())
-        if (child.type() == pugi::node_element) visit(child);
+        if (child.type() == pugi::node_element && !visit(child)) return;
 }
 
 const std::string& Pick(const std::vector<std::string>& tokens, Random& random) {
@@ -51,7 +54,9 @@ void PlaceAreas(object::Scene& scene, const std::vector<PlacedArea>& areas, int3
         Translate(parent, cx, 0, cz);
         RotateY(parent, a.angle);
         auto it = ctx.files.areaPresets.find(a.presetName);
-        PlacePreset(scene, it == ctx.files.areaPresets.end() ? pugi::xml_node() : it->second, parent, ctx);
+        PlacePreset(
+            scene, it == ctx.files.areaPresets.end() ? pugi::xml_node() : it->second, parent, ctx, 0,
+            kMaxObjectsPerCell * uint64_t(std::max<int64_t>(a.width, 1)) * uint64_t(std::max<int64_t>(a.height, 1)));
         progress.Update(i + 1);
     }
 }
@@ -60,20 +65,29 @@ namespace {
 
 // roofObjects counts what the roofs of one building of the top preset have
 // placed so far, all levels together; nullptr while placing that top preset.
+// objectsLeft: what the whole placement, roofs included, may still add.
 void PlaceEntries(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth,
-                  size_t* roofObjects) {
+                  size_t* roofObjects, size_t& objectsLeft) {
     EntryMemory memory;
     ForEachEntry(preset, [&](pugi::xml_node entry) {
+        if (objectsLeft == 0) {
+            if (!ctx.presetObjectsCut)
+                Logger::Instance().Write('W', "Scene",
+                                         "a preset places more objects than its area holds; the rest is left out");
+            ctx.presetObjectsCut = true;
+            return false;
+        }
         std::unique_ptr<object::SceneObject> obj = PlaceEntry(entry, parent, memory, ctx);
-        if (!obj) return;
+        if (!obj) return true;
         scene.AddObject(*obj);
+        --objectsLeft;
         size_t ownRoofs = 0;
         size_t& placed = roofObjects ? *roofObjects : ownRoofs;
         if (roofObjects) ++placed;
-        if (obj->type != 1 || depth >= kMaxRoofDepth || placed >= kMaxRoofObjects) return;
-        if (!(ctx.settings.roofProbability > ctx.Chance())) return;
+        if (obj->type != 1 || depth >= kMaxRoofDepth || placed >= kMaxRoofObjects) return true;
+        if (!(ctx.settings.roofProbability > ctx.Chance())) return true;
         auto roof = ctx.files.roofs.find(ModelName(*obj));
-        if (roof == ctx.files.roofs.end()) return;
+        if (roof == ctx.files.roofs.end()) return true;
 
         const float y = FloatOr(roof->second.attribute("y"), 0);
         const std::vector<std::string>& variants = ctx.variants.Split(roof->second.attribute("variants").value());
@@ -82,14 +96,16 @@ void PlaceEntries(object::Scene& scene, pugi::xml_node preset, const Matrix4& pa
         roofMatrix[13] += y;
         auto it = ctx.files.roofPresets.find(name);
         PlaceEntries(scene, it == ctx.files.roofPresets.end() ? pugi::xml_node() : it->second, roofMatrix, ctx,
-                     depth + 1, &placed);
+                     depth + 1, &placed, objectsLeft);
+        return true;
     });
 }
 
 }  // namespace
 
-void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth) {
-    PlaceEntries(scene, preset, parent, ctx, depth, nullptr);
+void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth,
+                 size_t maxObjects) {
+    PlaceEntries(scene, preset, parent, ctx, depth, nullptr, maxObjects);
 }
 
 std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matrix4& parent, EntryMemory& memory,
@@ -116,7 +132,7 @@ std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matr
     if (name) memory.entries[name.value()] = {model, {0, 0, 0}};
 
     const pugi::xml_node transform = entry.child("Transform");
-    const std::array<float, 3> turn = ApplyTransform(*obj, transform, parent, ctx.random);
+    const std::array<float, 3> turn = ApplyTransform(*obj, transform, parent, ctx);
     if (depend && !transform.child("Rotate")) {
         // Looked up again: this entry's own name may be the one it depends on.
         auto inherited = memory.entries.find(depend.value());
@@ -130,14 +146,14 @@ std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matr
 }
 
 std::array<float, 3> ApplyTransform(object::SceneObject& obj, pugi::xml_node transform, const Matrix4& parent,
-                                    Random& random) {
+                                    BuildContext& ctx) {
     const pugi::xml_node translate = transform.child("Translate");
     const float lift = obj.aabbHalf ? (*obj.aabbHalf)[1] : 0;
     Translate(obj.transform, FloatOr(translate.attribute("x"), 0), lift + FloatOr(translate.attribute("y"), 0),
               FloatOr(translate.attribute("z"), 0));
     float degrees = 0;
     if (pugi::xml_attribute angles = transform.child("Rotate").attribute("y"))
-        degrees = ScanFloat(Pick(SplitList(angles.value()), random).c_str()).value_or(0);
+        degrees = ScanFloat(Pick(ctx.variants.Split(angles.value()), ctx.random).c_str()).value_or(0);
     const float a = degrees * kDegreesToRadians;
     Rotate(obj.transform, 0, a, 0);
     obj.transform = Multiply(parent, obj.transform);

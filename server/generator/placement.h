@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,8 +16,12 @@
 
 namespace town {
 
-// Bound for endless inputs: roof levels (variant expansion: variant_choices.h).
+// Bounds for endless inputs: roof levels (variant expansion: variant_choices.h),
+// objects an area's preset may place per field cell of the area, roofs
+// included; a preset of a few cells that holds half a million entries would
+// otherwise multiply them by every area it is chosen for.
 constexpr int kMaxRoofDepth = 8;
+constexpr size_t kMaxObjectsPerCell = 256;
 // Objects the roofs of one building may add, all levels together: a roof
 // preset holding several of its own buildings would grow as a power of the
 // depth.
@@ -42,7 +47,10 @@ void PlaceAreas(object::Scene& scene, const std::vector<PlacedArea>& areas, int3
 
 // Every entry of the Preset element under the parent matrix, with roofs on the
 // buildings. depth counts roof levels; from kMaxRoofDepth on no roof is placed.
-void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth = 0);
+// At most maxObjects objects, roofs included; the first entry that finds
+// none left logs once per build and ends the placement.
+void PlacePreset(object::Scene& scene, pugi::xml_node preset, const Matrix4& parent, BuildContext& ctx, int depth = 0,
+                 size_t maxObjects = SIZE_MAX);
 
 // One entry's object, or nothing when its conditions say so.
 std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matrix4& parent, EntryMemory& memory,
@@ -51,7 +59,7 @@ std::unique_ptr<object::SceneObject> PlaceEntry(pugi::xml_node entry, const Matr
 // Moves the object by the Translate offsets plus its own half-extent y, turns it
 // by one of the Rotate y angles, puts it under the parent; returns (0, a, 0).
 std::array<float, 3> ApplyTransform(object::SceneObject& obj, pugi::xml_node transform, const Matrix4& parent,
-                                    Random& random);
+                                    BuildContext& ctx);
 
 struct VariantExpansion {
     std::string text;

@@ -1,5 +1,6 @@
 #include "roads.h"
 
+#include <algorithm>
 #include <string_view>
 #include <vector>
 
@@ -186,8 +187,12 @@ void PlaceRoadColumn(object::Scene& scene, Point3 start, int64_t n, HydrantSide 
 }
 
 void LayRoads(object::ServerScene& town, const Field& field, BuildContext& ctx) {
-    Progress progress("laying the roads", uint64_t(field.rows),
-                      uint64_t(field.cols) * uint64_t(field.rows) > kProgressCells);
+    // Crossings furnished so far against all the field has: a count that only
+    // rises, where the row of the crossing taken last goes back and forth.
+    const uint64_t cells = uint64_t(field.cols) * uint64_t(field.rows);
+    const bool wanted = cells > kProgressCells && ProgressWanted();
+    Progress progress("laying the roads",
+                      wanted ? uint64_t(std::count(field.cells.begin(), field.cells.end(), '*')) : 0, wanted);
     std::vector<std::pair<int32_t, int32_t>> stack;
     auto found = [&](int32_t column, int32_t row) {
         auto [it, added] = town.crossings.try_emplace({column, row}, MakeCrossing(column, row, field));
@@ -199,7 +204,7 @@ void LayRoads(object::ServerScene& town, const Field& field, BuildContext& ctx) 
     while (!stack.empty()) {
         const auto [x, y] = stack.back();
         stack.pop_back();
-        progress.Update(uint64_t(y));
+        progress.Update(town.crossings.size() - stack.size());
         const object::Crossing b = town.crossings.at({x, y});
         if (x != field.cols - 1) {
             int32_t x2 = x + 1;

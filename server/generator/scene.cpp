@@ -186,8 +186,6 @@ void Scene::AddObject(const SceneObject& obj) {
         });
         *it = obj;
     } else {
-        const bool atEnd = it == objects_.end();
-        if (!(objects_.empty() || (atEnd && obj.id == objects_.back().id + 1))) denseIds_ = false;
         objects_.insert(it, obj);
         nodeCounts_.insert(nodeCounts_.begin() + ptrdiff_t(at), 0);
     }
@@ -196,7 +194,9 @@ void Scene::AddObject(const SceneObject& obj) {
 
 const SceneObject* Scene::FindObject(uint32_t id) const {
     if (objects_.empty()) return nullptr;
-    if (denseIds_) {
+    // Ids are ascending and unique, so a span as long as the list holds every
+    // id between its ends; the road walk enters some objects after later ids.
+    if (objects_.back().id - objects_.front().id == objects_.size() - 1) {
         const uint32_t index = id - objects_.front().id;
         return index < objects_.size() ? &objects_[index] : nullptr;
     }

@@ -108,7 +108,6 @@ private:
 
     std::vector<SceneObject> objects_;  // ascending by id
     std::vector<uint8_t> nodeCounts_;   // per object: nodes holding it, up to 2
-    bool denseIds_ = true;              // objects_[i].id == objects_[0].id + i
     std::vector<SceneNode> nodes_;
     std::optional<Grid> grid_;
     std::vector<uint32_t> looseNodes_;  // nodes outside the grid, walked one by one

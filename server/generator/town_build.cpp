@@ -9,9 +9,12 @@
 #include "console_line.h"
 #include "describe.h"
 #include "field.h"
+#include "ground_filler.h"
 #include "logger.h"
 #include "placement.h"
+#include "progress.h"
 #include "roads.h"
+#include "xml_file.h"
 
 namespace town {
 namespace {
@@ -36,8 +39,10 @@ const object::ServerScene& OrEmpty(const std::unique_ptr<object::ServerScene>& s
 const object::ServerScene& DemoScene() { return OrEmpty(DemoSceneSlot()); }
 const object::ServerScene& Town() { return OrEmpty(TownSlot()); }
 
-void SeedTownRandom(BuildContext& ctx) {
-    ctx.random.Seed(ctx.settings.seed ? uint32_t(*ctx.settings.seed) : uint32_t(std::time(nullptr)));
+uint32_t SeedTownRandom(BuildContext& ctx) {
+    const uint32_t seed = ctx.settings.seed ? uint32_t(*ctx.settings.seed) : uint32_t(std::time(nullptr));
+    ctx.random.Seed(seed);
+    return seed;
 }
 
 std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std::filesystem::path& root) {
@@ -45,7 +50,7 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
     auto scene = std::make_unique<object::ServerScene>(1, 1);
     scene->AddNode({0, 0, 0}, {1000, 1000, 1000});
     pugi::xml_document doc;  // released once placed
-    if (doc.load_file((root / "resources" / "demo_scene.xml").c_str()).status != pugi::status_ok) {
+    if (LoadXmlFile(doc, root / "resources" / "demo_scene.xml").status != pugi::status_ok) {
         Logger::Instance().Write('W', "Scene", "could not open the demo scene description file");
         return scene;
     }
@@ -54,7 +59,7 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
 }
 
 std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize) {
-    SeedTownRandom(ctx);
+    const uint32_t seed = SeedTownRandom(ctx);
     GeneratedField g =
         GenerateField(ctx.settings.fieldWidth, ctx.settings.fieldHeight, AreaCandidates(ctx.files), ctx.random);
     if (ctx.settings.showField) PrintField(g.field);
@@ -62,6 +67,8 @@ std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeS
     town->AddNodeGrid(ctx.settings.fieldWidth, ctx.settings.fieldHeight, nodeSize);
     PlaceAreas(*town, g.areas, g.field.cols, g.field.rows, ctx);
     LayRoads(*town, g.field, ctx);
+    // Last, so that every object before it keeps its id and its draws.
+    LayGround(*town, ctx.files.fillerPreset, ctx, seed);
     return town;
 }
 
@@ -96,8 +103,12 @@ WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<ui
         out += '\n';
         if (out.size() >= kBlock) flush();
     };
+    const std::span<const object::SceneObject> objects = town.GetAllObjects();
+    Progress progress("writing the warnings", objects.size(), objects.size() > kProgressCells);
     wire::ObjectRecord r;
-    for (const object::SceneObject& obj : town.GetAllObjects()) {
+    for (size_t i = 0; i < objects.size(); ++i) {
+        const object::SceneObject& obj = objects[i];
+        if (i % 4096 == 0) progress.Update(i);
         object::Describe(obj, r);
         const auto& h = r.halfExtents;
         const auto& p = r.position;
@@ -107,6 +118,7 @@ WarningCount PrintTownWarnings(const object::ServerScene& town, std::optional<ui
     }
     flush();
     std::fflush(stdout);
+    progress.Finish();
     return count;
 }
 
@@ -135,6 +147,7 @@ void BuildTown(const std::filesystem::path& root) {
     LoadRoofs(root);
     LoadAreaPresets(root);
     LoadRoofPresets(root);
+    LoadGround(root);
     BuildContext ctx = GlobalBuildContext();
     DemoSceneSlot() = BuildDemoScene(ctx, root);
     TownSlot() = GenerateTown(ctx, 50.0f);

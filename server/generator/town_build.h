@@ -23,12 +23,13 @@ const object::ServerScene& Town();
 // <root>/resources/demo_scene.xml placed at the origin.
 std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std::filesystem::path& root = ".");
 
-// Field, node grid of the given node size, areas, roads.
+// Field, node grid of the given node size, areas, roads, and the filler preset
+// on whatever ground they leave bare.
 std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize);
 
 // The random sequence starts from Settings/Voln/Seed when it is set, else from
-// the time in seconds.
-void SeedTownRandom(BuildContext& ctx);
+// the time in seconds; returns the seed.
+uint32_t SeedTownRandom(BuildContext& ctx);
 
 struct WarningCount {
     uint64_t fired = 0;

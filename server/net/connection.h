@@ -1,14 +1,20 @@
 #pragma once
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "query_answer.h"
+
 namespace net {
 
-// One accepted socket and what is in flight on it. Guarded by the engine's
-// socketsMutex.
+// One accepted socket and what is in flight on it. Owned by the network
+// thread alone; the reply threads only see `gone`.
 struct Connection {
     int fd = -1;
     uint64_t id = 0;
@@ -23,23 +29,41 @@ struct Connection {
     std::deque<std::vector<uint8_t>> output;
     size_t outputOffset = 0;
     size_t outputBytes = 0;
-    // A send failed: the peer is gone, later replies are dropped.
+    // A send failed: the peer is gone.
     bool writeBroken = false;
+    // The peer shut its side: nothing more is read, the replies of what it
+    // asked still go out.
+    bool peerClosed = false;
+    // When the socket last took bytes, or output began to wait.
+    std::chrono::steady_clock::time_point lastProgress{};
 
-    // Queries of this connection still waiting or being answered, and the
-    // request bytes they hold.
-    size_t pendingQueries = 0;
-    size_t pendingBytes = 0;
-    // Too many request bytes pending: the socket is not read until the
-    // replies catch up.
+    // What its queries not yet delivered will cost: their requests and the
+    // largest replies they can make.
+    size_t charged = 0;
+    // Replies go out in the order their queries fell due, whichever reply
+    // thread finishes first.
+    uint64_t nextSequence = 0;
+    uint64_t nextDelivery = 0;
+    std::map<uint64_t, QueryAnswer> early;
+    // Its queries still waiting for their due time.
+    size_t scheduled = 0;
+
+    // The client holds its share: the socket is not read until its replies
+    // are taken.
     bool readPaused = false;
+    // Set when the connection is closed, so queries still waiting for a reply
+    // thread are skipped instead of answered.
+    std::shared_ptr<std::atomic<bool>> gone = std::make_shared<std::atomic<bool>>(false);
 
-    // Closed or reset by the peer, or dropped by the server: no longer read,
-    // closed once no query refers to it and its output is gone.
-    bool forgotten = false;
+    // A look at whether it still takes no bytes is due.
+    bool stallQueued = false;
 
     // The epoll interest currently registered (0: not in the epoll set).
     uint32_t interest = 0;
+
+    size_t Held() const { return input.size() + charged + outputBytes; }
+    // Its part of the engine's total, as last counted.
+    size_t counted = 0;
 };
 
 }  // namespace net

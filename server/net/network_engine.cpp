@@ -7,12 +7,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <thread>
 
 #include "console_line.h"
 #include "message_codec.h"
 #include "message_framing.h"
-#include "request_frames.h"
 #include "server_clock.h"
 #include "socket_util.h"
 
@@ -20,12 +21,14 @@ namespace net {
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 constexpr uint64_t kListenId = 0;
 constexpr uint64_t kWakeId = 1;
 constexpr uint64_t kFirstConnectionId = 2;
 constexpr size_t kReadChunk = 64 * 1024;
 constexpr int kMaxAcceptsPerWake = 64;
-constexpr int kAcceptRetryMs = 250;
+constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
 // What a waiting query costs beyond its message.
 constexpr size_t kQueryOverhead = 128;
 
@@ -39,11 +42,28 @@ uint32_t DrawDelay(const EngineOptions& o) {
 
 bool OutOfDescriptors(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
+int32_t MsOf(Clock::time_point t) {
+    auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(t - ProcessStart()).count();
+    return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
+size_t KiB(size_t bytes) { return (bytes + 1023) / 1024; }
+
 }  // namespace
 
+size_t DefaultMemoryBudget() {
+    long pages = sysconf(_SC_PHYS_PAGES);
+    long pageSize = sysconf(_SC_PAGESIZE);
+    if (pages <= 0 || pageSize <= 0) return size_t{1} << 30;
+    return static_cast<size_t>(pages) / 8 * static_cast<size_t>(pageSize);
+}
+
 NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
-    : options_(std::move(options)), handler_(std::move(handler)), nextConnectionId_(kFirstConnectionId) {
-    // Made here so that Stop may run on any thread at any time (a signal).
+    : options_(std::move(options)),
+      handler_(std::move(handler)),
+      budget_(options_.memoryBudget ? options_.memoryBudget : DefaultMemoryBudget()),
+      nextConnectionId_(kFirstConnectionId) {
+    // Made here so that Stop may run on any thread at any time.
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
 
@@ -62,7 +82,9 @@ bool NetworkEngine::Listen() {
         return false;
     }
     int on = 1;
-    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    // Without it a restart waits for old connections to time out; binding may still work.
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        ReportSocketError("error while setting the address reusable");
     if (bind(fd, reinterpret_cast<const sockaddr*>(&options_.listenAddress), sizeof options_.listenAddress) != 0) {
         ReportSocketError("error while binding socket to address");
         close(fd);
@@ -74,17 +96,17 @@ bool NetworkEngine::Listen() {
         return false;
     }
     epollFd_ = epoll_create1(EPOLL_CLOEXEC);
-    if (epollFd_ < 0 || wakeFd_ < 0) {
+    epoll_event ev{};
+    ev.events = EPOLLIN;
+    ev.data.u64 = kListenId;
+    bool watched = epollFd_ >= 0 && wakeFd_ >= 0 && epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) == 0;
+    ev.data.u64 = kWakeId;
+    watched = watched && epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) == 0;
+    if (!watched) {
         ReportSocketError("error while creating the event queue");
         close(fd);
         return false;
     }
-    epoll_event ev{};
-    ev.events = EPOLLIN;
-    ev.data.u64 = kListenId;
-    epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev);
-    ev.data.u64 = kWakeId;
-    epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev);
     listenFd_ = fd;
     return true;
 }
@@ -99,8 +121,8 @@ uint16_t NetworkEngine::Port() const {
 void NetworkEngine::Stop() {
     keepRunning_ = false;
     Wake();
-    std::lock_guard lock(queueMutex_);
-    queueChanged_.notify_all();
+    { std::lock_guard lock(workMutex_); }
+    workReady_.notify_all();
 }
 
 void NetworkEngine::Wake() {
@@ -114,23 +136,35 @@ ClientsMap NetworkEngine::SnapshotClients() {
     return clients_;
 }
 
+bool NetworkEngine::NextWake(Clock::time_point now, timespec& wait) const {
+    Clock::time_point next = Clock::time_point::max();
+    if (!pendingQueries_.empty()) next = pendingQueries_.begin()->first;
+    if (!stallChecks_.empty()) next = std::min(next, stallChecks_.begin()->first);
+    // Descriptors may come free outside this process too.
+    if (acceptPaused_) next = std::min(next, acceptPausedAt_ + kAcceptRetry);
+    if (next == Clock::time_point::max()) return false;
+    auto ns = std::max<int64_t>(0, std::chrono::duration_cast<std::chrono::nanoseconds>(next - now).count());
+    wait.tv_sec = static_cast<time_t>(ns / 1000000000);
+    wait.tv_nsec = static_cast<long>(ns % 1000000000);
+    return true;
+}
+
 void NetworkEngine::RunNetworkLoop() {
     if (!Listen()) return;
     constexpr int kMaxEvents = 256;
     epoll_event events[kMaxEvents];
     while (keepRunning_) {
-        if (acceptPaused_ && descriptorFreed_.exchange(false)) ResumeAccept();
-        int n = epoll_wait(epollFd_, events, kMaxEvents, acceptPaused_ ? kAcceptRetryMs : -1);
+        timespec wait{};
+        bool timed = NextWake(Clock::now(), wait);
+        int n = epoll_pwait2(epollFd_, events, kMaxEvents, timed ? &wait : nullptr, nullptr);
         if (n < 0) {
             if (errno == EINTR) continue;
             ReportSocketError("error while waiting for sockets");
             return;
         }
-        // Descriptors may also come free outside this process; a busy loop
-        // never times out, so the pause is measured.
-        if (acceptPaused_ && NowMs64() - acceptPausedAtMs_ >= kAcceptRetryMs) ResumeAccept();
-        // Requests of the whole wake are queued together: one lock, one wake-up.
-        std::vector<Query> received;
+        Clock::time_point now = Clock::now();
+        if (acceptPaused_ && (descriptorFreed_ || now - acceptPausedAt_ >= kAcceptRetry)) ResumeAccept();
+        descriptorFreed_ = false;
         for (int i = 0; i < n; ++i) {
             uint64_t id = events[i].data.u64;
             if (id == kListenId) {
@@ -139,26 +173,36 @@ void NetworkEngine::RunNetworkLoop() {
                 uint64_t count;
                 [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
             } else {
-                HandleConnectionEvent(id, events[i].events, received);
+                HandleConnectionEvent(id, events[i].events, now);
             }
         }
-        if (!received.empty()) Enqueue(std::move(received));
+        TakeAnswers(now);
+        Schedule(now);
+        Dispatch(Clock::now());
+        CheckStalls(now);
+        KeepWithinBudget();
+        if (deadJobs_ > 64 && deadJobs_ * 2 > pendingQueries_.size()) DropDeadJobs();
     }
 }
 
 void NetworkEngine::PauseAccept() {
     // The pending connection stays in the backlog; polling the listening
     // socket again now would only fail again at once.
-    epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr);
+    if (epoll_ctl(epollFd_, EPOLL_CTL_DEL, listenFd_, nullptr) != 0) ReportSocketError("error while pausing accepts");
     acceptPaused_ = true;
-    acceptPausedAtMs_ = NowMs64();
+    acceptPausedAt_ = Clock::now();
 }
 
 void NetworkEngine::ResumeAccept() {
     epoll_event ev{};
     ev.events = EPOLLIN;
     ev.data.u64 = kListenId;
-    epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev);
+    if (epoll_ctl(epollFd_, EPOLL_CTL_ADD, listenFd_, &ev) != 0) {
+        // Tried again after the next pause.
+        ReportSocketError("error while resuming accepts");
+        acceptPausedAt_ = Clock::now();
+        return;
+    }
     acceptPaused_ = false;
 }
 
@@ -185,52 +229,46 @@ void NetworkEngine::AcceptClient(int listenSocket) {
             continue;
         }
         int on = 1;
-        setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
-
-        auto c = std::make_unique<Connection>();
-        c->fd = fd;
-        c->id = nextConnectionId_++;
-        c->address = FormatAddress(peer.sin_addr);
-        uint64_t id = c->id;
-        std::string address = c->address;
-        {
-            std::lock_guard lock(socketsMutex_);
-            Connection& ref = *c;
-            connections_.emplace(id, std::move(c));
-            UpdateInterest(ref);
+        if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
+            // Small replies would wait for acknowledgements: not served at the delays asked for.
+            ReportSocketError("error while setting socket options");
+            close(fd);
+            continue;
         }
+
+        auto owned = std::make_unique<Connection>();
+        Connection& c = *owned;
+        c.fd = fd;
+        c.id = nextConnectionId_++;
+        c.address = FormatAddress(peer.sin_addr);
+        c.lastProgress = Clock::now();
+        connections_.emplace(c.id, std::move(owned));
         {
             std::lock_guard lock(statsMutex_);
             ClientStats record;
-            record.address = address;
+            record.address = c.address;
             record.startMs = record.lastMs = NowMs();
-            record.connectionId = id;
+            record.connectionId = c.id;
             clients_[fd] = std::move(record);
         }
+        std::string address = c.address;
+        if (!UpdateInterest(c)) continue;
         if (options_.verbose) PrintLine("New client with IP %s accepted;\n", address.c_str());
     }
 }
 
-void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events, std::vector<Query>& received) {
-    bool forgottenNow = false;
-    int fd = -1;
-    {
-        std::lock_guard lock(socketsMutex_);
-        auto it = connections_.find(id);
-        if (it == connections_.end()) return;  // closed while the event waited
-        Connection& c = *it->second;
-        fd = c.fd;
-        if (events & EPOLLOUT) FlushOutput(c);
-        if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !c.forgotten && !c.readPaused) {
-            ReadFrom(c, received);
-            forgottenNow = c.forgotten;
-        }
-        if (!CloseIfDone(c)) UpdateInterest(c);
+void NetworkEngine::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::time_point now) {
+    auto it = connections_.find(id);
+    if (it == connections_.end()) return;  // closed while the event waited
+    Connection& c = *it->second;
+    if (events & EPOLLOUT) FlushOutput(c, now);
+    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !c.readPaused && !c.peerClosed && !c.writeBroken) {
+        if (!ReadFrom(c, now)) return;
     }
-    if (forgottenNow) EraseStats(fd, id);
+    Settle(c, now);
 }
 
-void NetworkEngine::ReadFrom(Connection& c, std::vector<Query>& received) {
+bool NetworkEngine::ReadFrom(Connection& c, Clock::time_point now) {
     readBuffer_.resize(kReadChunk);
     ssize_t r;
     do {
@@ -238,36 +276,67 @@ void NetworkEngine::ReadFrom(Connection& c, std::vector<Query>& received) {
     } while (r < 0 && errno == EINTR);
     if (r > 0) {
         c.input.insert(c.input.end(), readBuffer_.begin(), readBuffer_.begin() + r);
-        FrameMessages(c, received);
-        return;
+        return FrameMessages(c, now);
     }
-    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
-    if (r < 0 && options_.verbose) ReportSocketError("error while recieving data");
-    Forget(c);
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return true;
+    if (r == 0) {
+        // Only its sending side may be shut; what it asked for is still answered.
+        c.peerClosed = true;
+        c.input.clear();
+        c.input.shrink_to_fit();
+        c.inputStart = 0;
+        return true;
+    }
+    if (options_.verbose) ReportSocketError("error while recieving data");
+    Close(c);
+    return false;
 }
 
-void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
-    const int32_t now = NowMs();
-    const std::span<const uint8_t> input(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
-    const TakenRequests taken = TakeRequests(input, [&](std::span<const uint8_t> message) {
-        Query q;
-        q.message.assign(message.begin(), message.end());
-        wire::ByteReader header(q.message);
+bool NetworkEngine::FrameMessages(Connection& c, Clock::time_point now) {
+    int32_t nowMs = MsOf(now);
+    for (;;) {
+        std::span<const uint8_t> rest(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
+        wire::FrameCheck frame = wire::CheckFrame(rest);
+        if (frame.status == wire::FrameStatus::InvalidLength) {
+            if (options_.verbose) {
+                wire::ByteReader r(rest.subspan(wire::MessageHeader::kLengthEnd - 4, 4));
+                PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
+                          r.U32());
+            }
+            Close(c);
+            return false;
+        }
+        if (frame.status != wire::FrameStatus::Complete) break;
+        std::span<const uint8_t> message = rest.first(frame.size);
+        size_t bound = options_.replyBound ? options_.replyBound(message) : 0;
+        size_t cost = frame.size + kQueryOverhead + bound;
+        if (cost > budget_) {
+            if (options_.verbose)
+                PrintLine("Client %s asked for a reply of %zu KiB, more than the server may hold; connection closed;\n",
+                          c.address.c_str(), KiB(bound));
+            Close(c);
+            return false;
+        }
+        // One request is always taken, so a reply larger than the share still goes out.
+        size_t share = c.charged + c.outputBytes;
+        if (share > 0 && share + cost > options_.maxUnsentBytes) {
+            c.readPaused = true;
+            break;
+        }
+        QueryJob job;
+        job.query.message.assign(message.begin(), message.end());
+        wire::ByteReader header(job.query.message);
         wire::MessageCodec::Instance().Received(wire::MessageHeader::Read(header));
-        q.receivedMs = now;
-        q.socket = c.fd;
-        q.connectionId = c.id;
-        c.pendingQueries += 1;
-        c.pendingBytes += message.size() + kQueryOverhead;
-        received.push_back(std::move(q));
-    });
-    c.inputStart += taken.consumed;
-    if (taken.invalidLength) {
-        if (options_.verbose)
-            PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
-                      taken.length);
-        Drop(c);
-        return;
+        job.query.receivedMs = nowMs;
+        job.query.socket = c.fd;
+        job.query.connectionId = c.id;
+        job.due = now;
+        job.charge = cost;
+        job.gone = c.gone;
+        c.inputStart += frame.size;
+        c.charged += cost;
+        c.scheduled += 1;
+        received_.push_back(std::move(job));
     }
     // Keep the taken prefix from growing; moving the rest is cheap next to the reads.
     if (c.inputStart == c.input.size()) {
@@ -279,32 +348,10 @@ void NetworkEngine::FrameMessages(Connection& c, std::vector<Query>& received) {
         c.input.erase(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(c.inputStart));
         c.inputStart = 0;
     }
-    if (c.pendingBytes > options_.maxPendingRequestBytes) c.readPaused = true;
+    return true;
 }
 
-void NetworkEngine::Forget(Connection& c) {
-    c.forgotten = true;
-    c.input.clear();
-    c.input.shrink_to_fit();
-    c.inputStart = 0;
-}
-
-void NetworkEngine::Drop(Connection& c) {
-    Forget(c);
-    DiscardOutput(c);
-    // The peer learns at once; the descriptor itself stays reserved until no
-    // pending query refers to it.
-    shutdown(c.fd, SHUT_RDWR);
-}
-
-void NetworkEngine::DiscardOutput(Connection& c) {
-    c.writeBroken = true;
-    c.output.clear();
-    c.outputOffset = 0;
-    c.outputBytes = 0;
-}
-
-void NetworkEngine::FlushOutput(Connection& c) {
+void NetworkEngine::FlushOutput(Connection& c, Clock::time_point now) {
     constexpr int kMaxIov = 64;
     while (!c.output.empty() && !c.writeBroken) {
         iovec iov[kMaxIov];
@@ -322,10 +369,11 @@ void NetworkEngine::FlushOutput(Connection& c) {
             if (errno == EINTR) continue;
             if (errno == EAGAIN || errno == EWOULDBLOCK) return;
             if (options_.verbose) ReportSocketError("error while sending data");
-            DiscardOutput(c);
+            c.writeBroken = true;
             return;
         }
         size_t sent = static_cast<size_t>(r);
+        if (sent > 0) c.lastProgress = now;
         c.outputBytes -= sent;
         while (sent > 0) {
             size_t left = c.output.front().size() - c.outputOffset;
@@ -340,133 +388,255 @@ void NetworkEngine::FlushOutput(Connection& c) {
     }
 }
 
-bool NetworkEngine::CloseIfDone(Connection& c) {
-    if (!c.forgotten || c.pendingQueries > 0 || (c.outputBytes > 0 && !c.writeBroken)) return false;
-    if (c.interest != 0) epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+void NetworkEngine::Close(Connection& c) {
+    c.gone->store(true, std::memory_order_relaxed);
+    held_ -= c.counted;
+    deadJobs_ += c.scheduled;
+    // Closing takes the socket out of the epoll set too.
     close(c.fd);
-    connections_.erase(c.id);  // c is gone from here on
     descriptorFreed_ = true;
-    return true;
+    {
+        std::lock_guard lock(statsMutex_);
+        auto it = clients_.find(c.fd);
+        if (it != clients_.end() && it->second.connectionId == c.id) clients_.erase(it);
+    }
+    connections_.erase(c.id);  // c is gone from here on
 }
 
-void NetworkEngine::UpdateInterest(Connection& c) {
+bool NetworkEngine::UpdateInterest(Connection& c) {
     uint32_t want = 0;
-    if (!c.forgotten && !c.readPaused) want |= EPOLLIN;
-    if (c.outputBytes > 0 && !c.writeBroken) want |= EPOLLOUT;
-    if (want == c.interest) return;
+    if (!c.readPaused && !c.peerClosed) want |= EPOLLIN;
+    if (c.outputBytes > 0) want |= EPOLLOUT;
+    if (want == c.interest) return true;
     // Without any interest the socket leaves the set: a hung-up socket would
     // otherwise be reported again and again.
+    int r;
     if (want == 0) {
-        epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
+        r = epoll_ctl(epollFd_, EPOLL_CTL_DEL, c.fd, nullptr);
     } else {
         epoll_event ev{};
         ev.events = want;
         ev.data.u64 = c.id;
-        epoll_ctl(epollFd_, c.interest == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev);
+        r = epoll_ctl(epollFd_, c.interest == 0 ? EPOLL_CTL_ADD : EPOLL_CTL_MOD, c.fd, &ev);
+    }
+    if (r != 0) {
+        // A socket that is not watched would hang its client without a word.
+        ReportSocketError("error while watching a socket");
+        Close(c);
+        return false;
     }
     c.interest = want;
+    return true;
 }
 
-void NetworkEngine::Enqueue(std::vector<Query>&& received) {
-    int64_t now64 = NowMs64();
-    std::vector<uint32_t> delays(received.size());
+bool NetworkEngine::HoldsItsShare(const Connection& c) const {
+    return c.readPaused || c.charged + c.outputBytes > options_.maxUnsentBytes;
+}
+
+void NetworkEngine::Settle(Connection& c, Clock::time_point now) {
+    if (c.writeBroken || (c.peerClosed && c.charged == 0 && c.outputBytes == 0)) {
+        Close(c);
+        return;
+    }
+    if (c.readPaused && c.charged + c.outputBytes <= options_.maxUnsentBytes / 2) {
+        c.readPaused = false;
+        // Requests may wait whole in the buffer: no read would bring them up again.
+        if (!FrameMessages(c, now)) return;
+    }
+    held_ = held_ - c.counted + c.Held();
+    c.counted = c.Held();
+    if (HoldsItsShare(c) && c.outputBytes > 0 && !c.stallQueued) {
+        stallChecks_.emplace(c.lastProgress + std::chrono::milliseconds(options_.stallMs), c.id);
+        c.stallQueued = true;
+    }
+    UpdateInterest(c);
+}
+
+void NetworkEngine::Schedule(Clock::time_point now) {
+    if (received_.empty()) return;
     {
         std::lock_guard lock(statsMutex_);
-        for (size_t i = 0; i < received.size(); ++i) {
-            Query& q = received[i];
-            delays[i] = DrawDelay(options_);
-            q.dueMs = static_cast<int32_t>(static_cast<uint32_t>(q.receivedMs) + delays[i]);
-            auto it = clients_.find(q.socket);
-            if (it != clients_.end() && it->second.connectionId == q.connectionId)
-                AddBytes(it->second, q.message.size());
+        for (QueryJob& job : received_) {
+            auto it = clients_.find(job.query.socket);
+            if (it != clients_.end() && it->second.connectionId == job.query.connectionId)
+                AddBytes(it->second, job.query.message.size(), job.query.receivedMs);
         }
     }
-    std::lock_guard lock(queueMutex_);
-    bool newEarliest = false;
-    for (size_t i = 0; i < received.size(); ++i) {
-        auto pos = pendingQueries_.emplace(now64 + delays[i], std::move(received[i]));
-        newEarliest = newEarliest || pos == pendingQueries_.begin();
+    for (QueryJob& job : received_) {
+        uint32_t delay = DrawDelay(options_);
+        job.query.dueMs = static_cast<int32_t>(static_cast<uint32_t>(job.query.receivedMs) + delay);
+        job.due = now + std::chrono::milliseconds(delay);
+        Clock::time_point due = job.due;
+        pendingQueries_.emplace(due, std::move(job));
     }
-    // The reply thread sleeps until the earliest due time; only a new
-    // earliest one needs to wake it.
-    if (newEarliest) queueChanged_.notify_one();
+    received_.clear();
 }
 
-void NetworkEngine::EraseStats(int socket, uint64_t id) {
-    std::lock_guard lock(statsMutex_);
-    auto it = clients_.find(socket);
-    if (it != clients_.end() && it->second.connectionId == id) clients_.erase(it);
+void NetworkEngine::Dispatch(Clock::time_point now) {
+    std::vector<QueryJob> due;
+    while (!pendingQueries_.empty() && pendingQueries_.begin()->first <= now) {
+        QueryJob job = std::move(pendingQueries_.begin()->second);
+        pendingQueries_.erase(pendingQueries_.begin());
+        auto it = connections_.find(job.query.connectionId);
+        if (it == connections_.end()) {
+            // Its connection closed while it waited: nothing is computed for it.
+            deadJobs_ -= deadJobs_ > 0 ? 1 : 0;
+            continue;
+        }
+        Connection& c = *it->second;
+        c.scheduled -= 1;
+        job.sequence = c.nextSequence++;
+        due.push_back(std::move(job));
+    }
+    if (due.empty()) return;
+    size_t count = due.size();
+    {
+        std::lock_guard lock(workMutex_);
+        for (QueryJob& job : due) work_.push_back(std::move(job));
+    }
+    if (count == 1)
+        workReady_.notify_one();
+    else
+        workReady_.notify_all();
+}
+
+void NetworkEngine::DropDeadJobs() {
+    for (auto it = pendingQueries_.begin(); it != pendingQueries_.end();)
+        it = connections_.count(it->second.query.connectionId) ? std::next(it) : pendingQueries_.erase(it);
+    deadJobs_ = 0;
+}
+
+void NetworkEngine::TakeAnswers(Clock::time_point now) {
+    std::vector<QueryAnswer> answers;
+    {
+        std::lock_guard lock(doneMutex_);
+        if (done_.empty()) return;
+        answers.swap(done_);
+        doneSignalled_ = false;
+    }
+    int32_t nowMs = MsOf(now);
+    std::vector<uint64_t> touched;
+    for (QueryAnswer& a : answers) {
+        auto it = connections_.find(a.connectionId);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        if (a.sequence != c.nextDelivery) {
+            c.early.emplace(a.sequence, std::move(a));
+            continue;
+        }
+        Deliver(c, a, nowMs);
+        // Answers that finished before this one follow it now.
+        for (auto e = c.early.begin(); e != c.early.end() && e->first == c.nextDelivery; e = c.early.erase(e))
+            Deliver(c, e->second, nowMs);
+        if (touched.empty() || touched.back() != c.id) touched.push_back(c.id);
+    }
+    for (uint64_t id : touched) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        if (!c.output.empty()) FlushOutput(c, now);
+        Settle(c, now);
+    }
+}
+
+void NetworkEngine::Deliver(Connection& c, QueryAnswer& a, int32_t nowMs) {
+    c.nextDelivery += 1;
+    c.charged -= a.charge;
+    {
+        std::lock_guard lock(statsMutex_);
+        auto it = clients_.find(c.fd);
+        if (it != clients_.end() && it->second.connectionId == c.id) {
+            AddBytes(it->second, a.result.payloadBytes, nowMs);
+            it->second.pingMs = nowMs - a.receivedMs;
+        }
+    }
+    if (c.writeBroken) return;
+    if (a.result.exceedsCap) {
+        // Marked broken so that Settle closes it; later answers are dropped.
+        if (options_.verbose)
+            PrintLine("Client %s asked for a reply of %u KiB, more than the server may hold; connection closed;\n",
+                      c.address.c_str(), static_cast<unsigned>(KiB(a.result.payloadBytes)));
+        c.writeBroken = true;
+        return;
+    }
+    if (a.reply.empty()) return;
+    if (c.output.empty()) c.lastProgress = Clock::now();
+    c.outputBytes += a.reply.size();
+    c.output.push_back(std::move(a.reply));
+}
+
+void NetworkEngine::CheckStalls(Clock::time_point now) {
+    while (!stallChecks_.empty() && stallChecks_.begin()->first <= now) {
+        uint64_t id = stallChecks_.begin()->second;
+        stallChecks_.erase(stallChecks_.begin());
+        auto it = connections_.find(id);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        c.stallQueued = false;
+        if (!HoldsItsShare(c) || c.outputBytes == 0) continue;
+        auto limit = std::chrono::milliseconds(options_.stallMs);
+        if (now - c.lastProgress < limit) {
+            stallChecks_.emplace(c.lastProgress + limit, c.id);
+            c.stallQueued = true;
+            continue;
+        }
+        // It holds its whole share and takes nothing: it does not read what it asked for.
+        if (options_.verbose) PrintLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
+        Close(c);
+    }
+}
+
+void NetworkEngine::KeepWithinBudget() {
+    while (held_ > budget_ && !connections_.empty()) {
+        auto most = std::max_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
+            return a.second->counted < b.second->counted;
+        });
+        Connection& c = *most->second;
+        if (options_.verbose)
+            PrintLine("Memory budget of %zu MiB reached; client %s holding %zu KiB closed;\n", budget_ >> 20,
+                      c.address.c_str(), KiB(c.counted));
+        Close(c);
+    }
+}
+
+void NetworkEngine::Worker() {
+    std::vector<uint8_t> reply;
+    for (;;) {
+        QueryJob job;
+        {
+            std::unique_lock lock(workMutex_);
+            workReady_.wait(lock, [this] { return !keepRunning_ || !work_.empty(); });
+            if (!keepRunning_) return;
+            job = std::move(work_.front());
+            work_.pop_front();
+        }
+        QueryAnswer a;
+        a.connectionId = job.query.connectionId;
+        a.sequence = job.sequence;
+        a.receivedMs = job.query.receivedMs;
+        a.charge = job.charge;
+        if (!job.gone->load(std::memory_order_relaxed)) {
+            a.result = handler_(job.query, budget_, a.reply);
+            a.computed = true;
+        }
+        bool wake = false;
+        {
+            std::lock_guard lock(doneMutex_);
+            done_.push_back(std::move(a));
+            wake = !doneSignalled_;
+            doneSignalled_ = true;
+        }
+        if (wake) Wake();
+    }
 }
 
 void NetworkEngine::ReplyLoop() {
-    std::vector<Query> due;
-    std::vector<uint8_t> reply;
-    std::unique_lock lock(queueMutex_);
-    while (keepRunning_) {
-        if (pendingQueries_.empty()) {
-            queueChanged_.wait(lock);
-            continue;
-        }
-        int64_t now64 = NowMs64();
-        auto first = pendingQueries_.begin();
-        if (first->first > now64) {
-            queueChanged_.wait_until(lock, ProcessStart() + std::chrono::milliseconds(first->first));
-            continue;
-        }
-        while (!pendingQueries_.empty() && pendingQueries_.begin()->first <= now64) {
-            due.push_back(std::move(pendingQueries_.begin()->second));
-            pendingQueries_.erase(pendingQueries_.begin());
-        }
-        lock.unlock();
-        int32_t now = static_cast<int32_t>(static_cast<uint32_t>(now64));
-        for (Query& q : due) {
-            reply.clear();
-            QueryResult result = handler_(q, options_.maxUnsentBytes, reply);
-            uint32_t n = result.payloadBytes;
-            {
-                std::lock_guard statsLock(statsMutex_);
-                auto it = clients_.find(q.socket);
-                if (it != clients_.end() && it->second.connectionId == q.connectionId) {
-                    AddBytes(it->second, n, now);
-                    it->second.pingMs = now - q.receivedMs;
-                }
-            }
-            Deliver(q, std::move(reply), result.exceedsCap);
-            reply = {};
-        }
-        due.clear();
-        lock.lock();
-    }
-}
-
-void NetworkEngine::Deliver(const Query& q, std::vector<uint8_t>&& reply, bool exceedsCap) {
-    bool dropped = false;
-    {
-        std::lock_guard lock(socketsMutex_);
-        auto it = connections_.find(q.connectionId);
-        if (it == connections_.end()) return;
-        Connection& c = *it->second;
-        c.pendingQueries -= 1;
-        c.pendingBytes -= q.message.size() + kQueryOverhead;
-        if ((exceedsCap || !reply.empty()) && !c.writeBroken) {
-            if (exceedsCap || c.outputBytes + reply.size() > options_.maxUnsentBytes) {
-                // It does not read what it asked for: drop it before it costs
-                // the server its memory.
-                if (options_.verbose && !c.forgotten)
-                    PrintLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
-                dropped = !c.forgotten;
-                Drop(c);
-            } else {
-                bool wasEmpty = c.output.empty();
-                c.outputBytes += reply.size();
-                c.output.push_back(std::move(reply));
-                if (wasEmpty) FlushOutput(c);
-            }
-        }
-        if (c.readPaused && c.pendingBytes <= options_.maxPendingRequestBytes / 2) c.readPaused = false;
-        if (!CloseIfDone(c)) UpdateInterest(c);
-    }
-    if (dropped) EraseStats(q.socket, q.connectionId);
+    unsigned count = options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency());
+    std::vector<std::thread> others;
+    others.reserve(count - 1);
+    for (unsigned i = 1; i < count; ++i) others.emplace_back([this] { Worker(); });
+    Worker();
+    for (std::thread& t : others) t.join();
 }
 
 }  // namespace net

@@ -1,5 +1,7 @@
 #include "request_handler.h"
 
+#include <algorithm>
+#include <cstring>
 #include <span>
 
 #include "message_codec.h"
@@ -31,18 +33,27 @@ bool TooLarge(size_t payload, size_t maxReplyBytes) { return MessageHeader::kSiz
 
 size_t ObjectListSize(size_t count) { return wire::kCountSize + count * wire::ObjectRecord::kSize; }
 
-const object::SceneObject& Deref(const object::SceneObject& o) { return o; }
-const object::SceneObject& Deref(const object::SceneObject* o) { return *o; }
+// Object list replies: the count, then records copied from their encoded bytes.
+class ObjectListReply {
+public:
+    ObjectListReply(std::vector<uint8_t>& reply, uint8_t type, size_t count) {
+        wire::ByteWriter w = StartReply(reply, type, ObjectListSize(count));
+        w.U32(static_cast<uint32_t>(count));
+        at_ = reply.data() + w.Position();
+    }
+    void CopyRecord(const uint8_t* record) {
+        std::memcpy(at_, record, wire::ObjectRecord::kSize);
+        at_ += wire::ObjectRecord::kSize;
+    }
+    void CopyRecord(const uint8_t* record, uint32_t nodeId) {
+        std::memcpy(at_, record, wire::ObjectRecord::kSize);
+        wire::SetEncodedNodeId(std::span<uint8_t, wire::ObjectRecord::kSize>(at_, wire::ObjectRecord::kSize), nodeId);
+        at_ += wire::ObjectRecord::kSize;
+    }
 
-template <typename Objects>
-QueryResult ObjectList(uint8_t type, const Objects& objects, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
-    size_t payload = ObjectListSize(objects.size());
-    if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
-    wire::ByteWriter w = StartReply(reply, type, payload);
-    w.U32(static_cast<uint32_t>(objects.size()));
-    for (const auto& o : objects) w.Bytes(RecordOf(Deref(o)).Encode());
-    return {static_cast<uint32_t>(payload), false};
-}
+private:
+    uint8_t* at_ = nullptr;
+};
 
 }  // namespace
 
@@ -68,7 +79,31 @@ NodeDirectory BuildNodeDirectory(const object::ServerScene& town) {
 
 RequestHandler::RequestHandler(const object::ServerScene& demoScene, const object::ServerScene& town,
                                int32_t objectsLimit)
-    : demoScene_(demoScene), town_(town), objectsLimit_(objectsLimit), nodes_(BuildNodeDirectory(town)) {}
+    : town_(town), objectsLimit_(objectsLimit), nodes_(BuildNodeDirectory(town)), townRecords_(town.GetAllObjects()) {
+    const EncodedRecords demo(demoScene.GetAllObjects());
+    demoList_.resize(ObjectListSize(demo.Count()));
+    wire::ByteWriter count(demoList_);
+    count.U32(static_cast<uint32_t>(demo.Count()));
+    const auto records = demo.Range(0, demo.Count());
+    std::copy(records.begin(), records.end(), demoList_.begin() + wire::kCountSize);
+
+    nodeFirst_.reserve(nodes_.NodeCount() + 1);
+    nodeRecords_.resize(nodes_.NodeCount() * wire::NodeRecord::kSize);
+    wire::ByteWriter w(nodeRecords_);
+    for (uint32_t nodeId = 0; nodeId < nodes_.NodeCount(); ++nodeId) {
+        const NodeDirectory::Node& n = nodes_.NodeAt(nodeId);
+        w.U32(n.id);
+        for (float v : n.centre) w.F32(v);
+        for (float v : n.halfExtents) w.F32(v);
+        w.U32(n.objectCount);
+        w.U32(0);
+        nodeFirst_.push_back(static_cast<uint32_t>(nodeSlots_.size()));
+        // The directory is made of the town's objects: every id is found.
+        for (uint32_t objectId : nodes_.ObjectsOf(nodeId))
+            nodeSlots_.push_back(static_cast<uint32_t>(town.FindObject(objectId) - town.GetAllObjects().data()));
+    }
+    nodeFirst_.push_back(static_cast<uint32_t>(nodeSlots_.size()));
+}
 
 QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) const {
     auto message = wire::ParseMessage(q.message);
@@ -80,13 +115,21 @@ QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, st
             StartReply(reply, type, wire::kGreetingSize).Bytes(wire::EncodeGreeting(wire::GreetingText()));
             return {static_cast<uint32_t>(wire::kGreetingSize), false};
         }
-        case MessageType::WholeScene:
-            return ObjectList(type, demoScene_.GetAllObjects(), maxReplyBytes, reply);
+        case MessageType::WholeScene: {
+            if (TooLarge(demoList_.size(), maxReplyBytes)) return {static_cast<uint32_t>(demoList_.size()), true};
+            StartReply(reply, type, demoList_.size()).Bytes(demoList_);
+            return {static_cast<uint32_t>(demoList_.size()), false};
+        }
         case MessageType::Area: {
             // A short payload leaves the missing fields 0.
             wire::PointRadius p = wire::PointRadius::Read(in);
-            return ObjectList(type, town_.FindObjectsAround(p.x, p.y, p.z, p.radius, objectsLimit_), maxReplyBytes,
-                              reply);
+            const auto found = town_.FindObjectsAround(p.x, p.y, p.z, p.radius, objectsLimit_);
+            const size_t payload = ObjectListSize(found.size());
+            if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
+            ObjectListReply out(reply, type, found.size());
+            const object::SceneObject* first = town_.GetAllObjects().data();
+            for (const object::SceneObject* o : found) out.CopyRecord(townRecords_.Record(size_t(o - first)));
+            return {static_cast<uint32_t>(payload), false};
         }
         case MessageType::Nodes: {
             wire::PointRadius p = wire::PointRadius::Read(in);
@@ -95,13 +138,9 @@ QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, st
             if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
             wire::ByteWriter w = StartReply(reply, type, payload);
             w.U32(static_cast<uint32_t>(found.size()));
-            for (const NodeDirectory::Node& n : found) {
-                w.U32(n.id);
-                for (float v : n.centre) w.F32(v);
-                for (float v : n.halfExtents) w.F32(v);
-                w.U32(n.objectCount);
-                w.U32(0);
-            }
+            for (const NodeDirectory::Node& n : found)
+                w.Bytes(
+                    std::span(nodeRecords_).subspan(size_t{n.id} * wire::NodeRecord::kSize, wire::NodeRecord::kSize));
             return {static_cast<uint32_t>(payload), false};
         }
         case MessageType::NodeObjects: {
@@ -116,21 +155,44 @@ QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, st
             }
             size_t payload = ObjectListSize(objects);
             if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
-            wire::ByteWriter w = StartReply(reply, type, payload);
-            w.U32(static_cast<uint32_t>(objects));
+            ObjectListReply out(reply, type, objects);
             for (uint32_t nodeId : ids) {
-                for (uint32_t objectId : nodes_.ObjectsOf(nodeId)) {
-                    const object::SceneObject* o = town_.FindObject(objectId);
-                    wire::ObjectRecord r = o ? RecordOf(*o) : wire::ObjectRecord{};
-                    r.id = objectId;
-                    r.nodeId = nodeId;
-                    w.Bytes(r.Encode());
-                }
+                if (nodeId >= nodes_.NodeCount()) continue;
+                for (uint32_t k = nodeFirst_[nodeId]; k < nodeFirst_[nodeId + 1]; ++k)
+                    out.CopyRecord(townRecords_.Record(nodeSlots_[k]), nodeId);
             }
             return {static_cast<uint32_t>(payload), false};
         }
     }
     return {};
+}
+
+size_t RequestHandler::ReplyBound(std::span<const uint8_t> message) const {
+    auto parsed = wire::ParseMessage(message);
+    if (!parsed) return 0;
+    switch (static_cast<MessageType>(parsed->header.type)) {
+        case MessageType::Greeting:
+            return MessageHeader::kSize + wire::kGreetingSize;
+        case MessageType::WholeScene:
+            return MessageHeader::kSize + demoList_.size();
+        case MessageType::Area: {
+            size_t cap = static_cast<size_t>(std::max(objectsLimit_, 0));
+            return MessageHeader::kSize + ObjectListSize(std::min(cap, town_.GetAllObjects().size()));
+        }
+        case MessageType::Nodes:
+            return MessageHeader::kSize + wire::kCountSize + nodes_.NodeCount() * wire::NodeRecord::kSize;
+        case MessageType::NodeObjects: {
+            // The same ids HandleQuery reads.
+            wire::ByteReader in(parsed->payload);
+            uint32_t count = in.U32();
+            if (count > kMaxRequestedNodes) count = kMaxRequestedNodes;
+            if (count > in.Remaining() / 4) count = static_cast<uint32_t>(in.Remaining() / 4);
+            size_t objects = 0;
+            for (uint32_t i = 0; i < count; ++i) objects += nodes_.ObjectsOf(in.U32()).size();
+            return MessageHeader::kSize + ObjectListSize(objects);
+        }
+    }
+    return 0;
 }
 
 }  // namespace net

@@ -23,11 +23,14 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     options.pingMin = settings.pingMin;
     options.pingMax = settings.pingMax;
     options.verbose = verboseNetErrors;
+    options.replyThreads = settings.replyThreads;
+    options.memoryBudget = size_t{settings.memoryBudgetMiB} << 20;
     // Only the network thread draws, continuing the sequence of the town build.
     options.drawRandom = [] { return town::TownRandom().Next(); };
 
     // Both live until the process ends: the detached threads use them to the last.
     auto* handler = new RequestHandler(demoScene, town, settings.objectsLimit);
+    options.replyBound = [handler](std::span<const uint8_t> message) { return handler->ReplyBound(message); };
     auto* engine =
         new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
             return handler->HandleQuery(q, maxReplyBytes, reply);

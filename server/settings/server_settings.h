@@ -10,6 +10,11 @@ struct ServerSettings {
     uint32_t pingMax = 0;
     sockaddr_in listenAddress = DefaultListenAddress();
     bool showClients = false;
+    // Net/ReplyThreads: threads that answer queries; 0 is one per core.
+    uint32_t replyThreads = 0;
+    // Net/MemoryBudget mib: what all clients' replies and waiting requests may
+    // hold together; 0 is an eighth of the physical memory.
+    uint32_t memoryBudgetMiB = 0;
     int32_t fieldWidth = 10;
     int32_t fieldHeight = 10;
     bool showField = false;

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -9,6 +10,7 @@
 #include "number_text.h"
 #include "payloads.h"
 #include "socket_util.h"
+#include "xml_file.h"
 
 namespace {
 
@@ -33,6 +35,12 @@ bool LimitFieldSize(int32_t& size) {
     return true;
 }
 
+bool RaiseFieldSize(int32_t& size) {
+    if (size >= 0) return false;
+    size = 0;
+    return true;
+}
+
 }  // namespace
 
 ParsedSettings ParseSettings(const pugi::xml_document& document) {
@@ -53,6 +61,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
         s.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     s.listenAddress.sin_port = htons(static_cast<uint16_t>(ReadIntOrZero(net.child("Port"), "value")));
     s.showClients = ReadIntOrZero(net.child("ShowClients"), "value") != 0;
+    // Negative counts and sizes mean the default, as 0 does.
+    s.replyThreads = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("ReplyThreads"), "value")));
+    s.memoryBudgetMiB = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("MemoryBudget"), "mib")));
 
     const pugi::xml_node voln = root.child("Voln");
     ReadInt(voln.child("Size"), "width", s.fieldWidth);
@@ -60,6 +71,9 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
     const bool widthLimited = LimitFieldSize(s.fieldWidth);
     const bool heightLimited = LimitFieldSize(s.fieldHeight);
     parsed.fieldSizeLimited = widthLimited || heightLimited;
+    const bool widthRaised = RaiseFieldSize(s.fieldWidth);
+    const bool heightRaised = RaiseFieldSize(s.fieldHeight);
+    parsed.fieldSizeRaised = widthRaised || heightRaised;
     s.showField = ReadIntOrZero(voln.child("ShowField"), "value") != 0;
     if (const auto seed = ScanInt(voln.child("Seed").attribute("value").value())) s.seed = *seed;
     // A negative or unreadable limit leaves every warning printed.
@@ -87,7 +101,7 @@ std::string FormatBanner(const ServerSettings& settings) {
 
 ParsedSettings ReadSettings(const std::filesystem::path& folder) {
     pugi::xml_document document;  // released on return: nothing of it is kept
-    if (document.load_file((folder / kSettingsFileName).c_str()).status != pugi::status_ok) {
+    if (LoadXmlFile(document, folder / kSettingsFileName).status != pugi::status_ok) {
         std::printf("Error: could not open the settings file (%s)\n", kSettingsFileName);
         std::fflush(stdout);
         std::exit(1);

@@ -16,6 +16,10 @@ struct ParsedSettings {
     // Size width or height was above kMaxFieldSize and was cut to it; the
     // caller logs it through the generator log.
     bool fieldSizeLimited = false;
+    // Size width or height was negative and was taken as 0: the field is at
+    // least 4 cells anyway, but a negative size would leave the town without
+    // the nodes every query goes through.
+    bool fieldSizeRaised = false;
 };
 
 // Every element and attribute of the settings document, with the defaults

@@ -4,6 +4,9 @@
 #include <csignal>
 #include <cstdio>
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 void StartWinSock() { std::signal(SIGPIPE, SIG_IGN); }
 
 void ReportSocketError(std::string_view message) { ReportSocketError(message, errno); }
@@ -16,6 +19,19 @@ void ReportSocketError(std::string_view message, int code) {
     line += ");\n";
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
+}
+
+bool ProbeBind(const sockaddr_in& address) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return true;  // the real socket will say what is wrong
+    // As the listening socket does: a port left in TIME_WAIT can be had.
+    int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    const int error = errno;
+    close(fd);
+    if (!bound) ReportSocketError("error while binding socket to address", error);
+    return bound;
 }
 
 std::string FormatAddress(in_addr address) {

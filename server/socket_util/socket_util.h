@@ -13,5 +13,10 @@ void ReportSocketError(std::string_view message);
 // The same with an error code the caller already holds (e.g. from SO_ERROR).
 void ReportSocketError(std::string_view message, int code);
 
+// Binds a socket of its own to the address and lets it go again, so that a
+// busy port is known before the town is built rather than after; reports the
+// failure with the same line the listening socket's bind would give.
+bool ProbeBind(const sockaddr_in& address);
+
 // Dotted decimal, the four bytes in network order.
 std::string FormatAddress(in_addr address);

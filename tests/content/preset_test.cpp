@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <pugixml.hpp>
+#include <optional>
 #include <sstream>
 
 #include "content_files.h"
@@ -199,6 +200,76 @@ TEST(AreaPresets, SizesFrom1x1To4x3AndEveryEntryFitsItsArea) {
     EXPECT_TRUE(sizes.count("1x1") && sizes.count("4x3"));
     for (auto f : {"@", "Translate", "Rotate list", "name", "depend", "inverse-depend", "probability"})
         EXPECT_TRUE(features.count(f)) << "no area preset uses " << f;
+}
+
+// The surface an entry that is always placed lays, as (half width along x,
+// half depth along z, top) over all its models and turns; nullopt when the
+// entry may be left out or places something else.
+std::optional<std::array<double, 3>> AlwaysLaidSurface(Content& c, pugi::xml_node e) {
+    if (e.attribute("probability") || e.attribute("inverse-depend") || !e.child("Model")) return std::nullopt;
+    std::optional<std::array<double, 3>> least;
+    pugi::xml_node t = e.child("Transform");
+    if (Number(t.child("Translate").attribute("x")) != 0 || Number(t.child("Translate").attribute("z")) != 0)
+        return std::nullopt;
+    std::vector<double> turns{0};
+    if (auto rot = t.child("Rotate").attribute("y")) {
+        turns.clear();
+        for (auto& a : Split(rot.value())) turns.push_back(std::stod(a) * 3.14159265358979 / 180);
+    }
+    for (auto& id : c.Expand(e.child("Model").attribute("variants").value())) {
+        if (!c.models.count(id) || c.models.at(id).type != "surface") return std::nullopt;
+        const ObjFile& m = c.Mesh(id);
+        // Lifted by its largest y, then moved by Translate y.
+        const double top = 2 * m.hi.y + Number(t.child("Translate").attribute("y"));
+        for (double a : turns) {
+            const bool across = std::fabs(std::sin(a)) > 0.5;
+            std::array<double, 3> s{across ? m.hi.z : m.hi.x, across ? m.hi.x : m.hi.z, top};
+            if (!least) least = s;
+            for (int k = 0; k < 2; ++k) (*least)[k] = std::min((*least)[k], s[k]);
+            (*least)[2] = std::max((*least)[2], s[2]);
+        }
+    }
+    return least;
+}
+
+// Every area preset lays ground under the whole of its area, whatever it
+// draws, so no area shows the sky below the town.
+TEST(AreaPresets, EachLaysGroundUnderItsWholeArea) {
+    Content c;
+    for (auto& f : XmlFiles(Resources() / "area_presets")) {
+        SCOPED_TRACE(f.filename().string());
+        pugi::xml_document doc;
+        ASSERT_TRUE(doc.load_file(f.c_str()));
+        pugi::xml_node preset = doc.child("Preset");
+        const double w = preset.attribute("width").as_int(0) * 5.2493,
+                     h = preset.attribute("height").as_int(0) * 5.2493;
+        bool covered = false;
+        for (pugi::xml_node e : preset.children())
+            if (e.type() == pugi::node_element)
+                if (auto s = AlwaysLaidSurface(c, e)) covered = covered || ((*s)[0] >= w - 1e-3 && (*s)[1] >= h - 1e-3);
+        EXPECT_TRUE(covered) << "no surface that is always laid covers the " << w * 2 << " x " << h * 2 << " area";
+    }
+}
+
+// The filler that ground.xml names is a preset that always lays a surface over
+// its whole cell, lower than the other ground (tops at 0.1), so that it never
+// shows through it where both lie.
+TEST(GroundFiller, CoversACellBelowTheOtherGround) {
+    Content c;
+    pugi::xml_document ground;
+    ASSERT_TRUE(ground.load_file((Resources() / "ground.xml").c_str()));
+    const std::string name = ground.child("Ground").child("Filler").attribute("preset").value();
+    ASSERT_FALSE(name.empty());
+    pugi::xml_document doc;
+    ASSERT_TRUE(doc.load_file(DataPath(Resources(), name).c_str())) << name;
+    std::optional<std::array<double, 3>> surface;
+    for (pugi::xml_node e : doc.child("Preset").children())
+        if (e.type() == pugi::node_element && !surface) surface = AlwaysLaidSurface(c, e);
+    ASSERT_TRUE(surface) << name << " lays no surface every time";
+    EXPECT_GE((*surface)[0], 5.2493 - 1e-3);
+    EXPECT_GE((*surface)[1], 5.2493 - 1e-3);
+    EXPECT_LT((*surface)[2], 0.1 - 0.02);
+    EXPECT_GT((*surface)[2], 0.0);
 }
 
 TEST(Roofs, EveryRoofNamesABuildingAndRoofPresetsThatFitOnIt) {

@@ -103,6 +103,26 @@ TEST_F(EditionLink, AWholeSceneLargerThanOneSocketBufferArrivesInPieces) {
     EXPECT_EQ(objects[19999].modelMatrix.m[3][0], 19999.0f);
 }
 
+// The window's thread waits a slice at a time: a reply that drips in over
+// seconds leaves the steps between free to draw, and is applied when whole.
+TEST_F(EditionLink, ASlowWholeSceneIsReadOnOverTheFollowingSteps) {
+    Start({{Action::Drip, ObjectList({TownObject(7, 0, 3.0f)})}});
+    link.replyTimeout = std::chrono::seconds(30);  // the 5.5 s of the drip, on a loaded machine
+    ObjectMap objects;
+    int emptySteps = 0;
+    std::size_t applied = 0;
+    // Hang guard only: 111 bytes at one every 50 ms.
+    for (int step = 0; step < 400 && applied == 0 && link.IsConnected(); ++step) {
+        applied = WholeSceneStep(link, objects, PlainObject, std::chrono::milliseconds(50));
+        if (applied == 0) ++emptySteps;
+    }
+    EXPECT_EQ(applied, 1u);
+    EXPECT_GT(emptySteps, 10);
+    EXPECT_EQ(objects[7].modelMatrix.m[3][0], 3.0f);
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(server->Requests().size(), 1u) << "one request for the whole slow reply";
+}
+
 TEST_F(EditionLink, GreetingWithCounter15) {
     Bytes text(128, 0);
     const std::string welcome = "Welcome";

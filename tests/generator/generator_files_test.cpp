@@ -92,8 +92,10 @@ TEST(GeneratorFiles, EveryLoaderFailureLine) {
          "[W] Scene:               could not open the area preset file;\n"},
         {"roof preset malformed", &town::GeneratorFiles::LoadRoofPresets, "resources/roof_presets/a.xml",
          "[W] Scene:               could not open the roof preset file;\n"},
-        {"area folder missing", &town::GeneratorFiles::LoadAreaPresets, nullptr, ""},
-        {"roof folder missing", &town::GeneratorFiles::LoadRoofPresets, nullptr, ""},
+        {"area folder missing", &town::GeneratorFiles::LoadAreaPresets, nullptr,
+         "[W] Scene:               could not find the area presets folder;\n"},
+        {"roof folder missing", &town::GeneratorFiles::LoadRoofPresets, nullptr,
+         "[W] Scene:               could not find the roof presets folder;\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -116,6 +118,46 @@ TEST(GeneratorFiles, EmptyPresetFolderIsSilent) {
     files.LoadAreaPresets(folder.path());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
     EXPECT_TRUE(files.areaPresets.empty());
+}
+
+// The filler is optional: no ground file is no filler and no line; a file
+// that names a preset it cannot load says so and leaves the cells bare.
+TEST(GeneratorFiles, GroundFile) {
+    struct Case {
+        const char* name;
+        const char* ground;  // nullptr: no ground.xml
+        const char* presetFile;
+        const char* presetText;
+        bool filler;
+        std::string line;
+    } cases[] = {
+        {"no ground file", nullptr, nullptr, nullptr, false, ""},
+        {"no Filler", "<Ground/>", nullptr, nullptr, false, ""},
+        {"filler found", R"(<Ground><Filler preset="ground_presets/lawn.xml"/></Ground>)",
+         "resources/ground_presets/lawn.xml", R"(<Preset><E><Model variants="grass"/></E></Preset>)", true, ""},
+        {"backslash path", R"(<Ground><Filler preset="ground_presets\lawn.xml"/></Ground>)",
+         "resources/ground_presets/lawn.xml", R"(<Preset><E><Model variants="grass"/></E></Preset>)", true, ""},
+        {"preset missing", R"(<Ground><Filler preset="ground_presets/none.xml"/></Ground>)", nullptr, nullptr, false,
+         "[W] Scene:               could not open the filler preset file;\n"},
+        {"preset malformed", R"(<Ground><Filler preset="lawn.xml"/></Ground>)", "resources/lawn.xml", "<Preset>", false,
+         "[W] Scene:               could not open the filler preset file;\n"},
+        {"ground malformed", "<Ground><Filler", nullptr, nullptr, false,
+         "[W] Scene:               could not open the ground file;\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder folder;
+        if (c.ground) folder.Write("resources/ground.xml", c.ground);
+        if (c.presetFile) folder.Write(c.presetFile, c.presetText);
+        town::GeneratorFiles files;
+        testing::internal::CaptureStdout();
+        files.LoadGround(folder.path());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.line);
+        EXPECT_EQ(bool(files.fillerPreset), c.filler);
+        if (c.filler) {
+            EXPECT_STREQ(files.fillerPreset.first_child().name(), "E");
+        }
+    }
 }
 
 }  // namespace

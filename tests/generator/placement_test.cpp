@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <set>
@@ -127,6 +128,31 @@ protected:
 
     town_testing::Town town;
 };
+
+// The cap counts roofs too, and the first entry that finds it used up ends
+// the placement with one line, however many entries follow.
+TEST_F(Placement, PresetPlacesNoMoreThanItsCap) {
+    town.settings.roofProbability = 1;
+    pugi::xml_document doc;
+    std::string preset = "<Preset>";
+    for (int i = 0; i < 50; ++i) preset += R"(<E><Model variants="house"/></E>)";
+    ASSERT_TRUE(doc.load_string((preset + "</Preset>").c_str()));
+    for (size_t cap : {size_t(0), size_t(1), size_t(5), size_t(100)}) {
+        object::ServerScene scene(1, 1);
+        scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+        auto ctx = town.Context();
+        testing::internal::CaptureStdout();
+        town::PlacePreset(scene, doc.child("Preset"), town::kIdentity, ctx, 0, cap);
+        town::PlacePreset(scene, doc.child("Preset"), town::kIdentity, ctx, 0, cap);
+        const std::string log = testing::internal::GetCapturedStdout();
+        // Each house with its flat roof's chimney: two objects.
+        EXPECT_EQ(scene.GetAllObjects().size(), 2 * std::min<size_t>(cap, 100)) << cap;
+        EXPECT_EQ(log, cap < 100 ? "[W] Scene:               a preset places more objects than its area holds; the "
+                                   "rest is left out;\n"
+                                 : "")
+            << cap;
+    }
+}
 
 TEST_F(Placement, ObjectsAreLiftedByTheirHalfExtentY) {
     auto scene = Place(R"(<Preset>

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <limits>
 
+#include "area_brute_force.h"
 #include "random.h"
 
 namespace {
@@ -31,27 +32,8 @@ std::vector<uint32_t> Ids(const std::vector<const SceneObject*>& objects) {
     return ids;
 }
 
-// The answer by definition: objects entered into some node whose distance is at
-// most R; capped to the nearest (equal distances by id), else ascending by id.
 std::vector<uint32_t> BruteForce(const object::Scene& scene, float x, float y, float z, float r, int32_t limit) {
-    std::vector<uint32_t> inNodes;
-    for (const object::SceneNode& n : scene.nodes()) inNodes.insert(inNodes.end(), n.ids.begin(), n.ids.end());
-    std::sort(inNodes.begin(), inNodes.end());
-    inNodes.erase(std::unique(inNodes.begin(), inNodes.end()), inNodes.end());
-    std::vector<std::pair<double, uint32_t>> found;
-    for (uint32_t id : inNodes) {
-        const SceneObject* o = scene.FindObject(id);
-        const double dx = double(o->transform[12]) - x, dz = double(o->transform[14]) - z;
-        const double d = std::sqrt(dx * dx + double(y) * y + dz * dz);
-        if (d <= r) found.push_back({d, id});
-    }
-    if (found.size() > size_t(limit)) {
-        std::sort(found.begin(), found.end());
-        found.resize(size_t(limit));
-    }
-    std::vector<uint32_t> ids;
-    for (auto& f : found) ids.push_back(f.second);
-    return ids;
+    return Ids(town_testing::BruteForceArea(scene, x, y, z, r, limit));
 }
 
 constexpr object::HalfExtents kSmall{1, 1, 1};
@@ -101,6 +83,32 @@ TEST(SceneObjects, KeptInAscendingIdOrderAndReplacedBySameId) {
     EXPECT_EQ(scene.FindObject(2)->transform[12], 77);
     EXPECT_EQ(scene.FindObject(4), nullptr);
     EXPECT_EQ(scene.nodes()[0].ids, (std::vector<uint32_t>{2, 3, 5, 9}));
+}
+
+// Ids entered in any order (the road walk enters a crossing piece after the
+// lights that took later ids) are found, whether they leave gaps or not.
+TEST(SceneObjects, FoundByIdInWhateverOrderEntered) {
+    struct Case {
+        std::vector<uint32_t> entered;
+        std::vector<uint32_t> absent;
+    } cases[] = {
+        {{10, 12, 13, 11, 14}, {9, 15, 0, 4000000000u}},
+        {{3, 4, 5}, {2, 6}},
+        {{7, 5, 9}, {6, 8, 10}},
+        {{1, 2, 4, 3, 6}, {0, 5, 7}},
+        {{4000000000u, 3999999999u}, {0, 3999999998u}},
+    };
+    for (const Case& c : cases) {
+        ServerScene scene(1, 1);
+        scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+        for (uint32_t id : c.entered) scene.AddObject(MakeObject(id, float(id % 1000), 0, 0, &kSmall));
+        for (uint32_t id : c.entered) {
+            ASSERT_NE(scene.FindObject(id), nullptr) << id;
+            EXPECT_EQ(scene.FindObject(id)->id, id);
+        }
+        for (uint32_t id : c.absent) EXPECT_EQ(scene.FindObject(id), nullptr) << id;
+    }
+    EXPECT_EQ(ServerScene(1, 1).FindObject(0), nullptr);
 }
 
 TEST(SceneObjects, ReplacedObjectIsFoundWhereItNowStands) {

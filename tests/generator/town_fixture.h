@@ -81,6 +81,7 @@ struct Town {
         files.LoadRoofs(folder.path());
         files.LoadAreaPresets(folder.path());
         files.LoadRoofPresets(folder.path());
+        files.LoadGround(folder.path());
     }
     town::BuildContext Context() { return {catalogue, files, settings, random}; }
 };

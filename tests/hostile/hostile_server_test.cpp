@@ -10,6 +10,8 @@
 #include <random>
 #include <string>
 
+#include <sys/stat.h>
+
 #include "fake_server.h"
 #include "child_program.h"
 #include "object_record.h"
@@ -189,6 +191,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
                              return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
                          });
 
+// vexo_06 talks to the server on its window's thread: while a reply drips in
+// it goes on drawing, and its frames are done long before the reply's time
+// is up.
+TEST(HostileServerSlow, Vexo06KeepsDrawingWhileAReplyDripsIn) {
+    FakeServer server({{Action::Reply, Greeting()}, {Action::Drip, NodeList(Ids(100))}});
+    RunFolder folder(kEmptyCatalogue);
+    const hostile::VirtualDisplay display;
+    hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 8, display);
+    const auto code = viewer.ExitCode(std::chrono::seconds(60));
+    EXPECT_EQ(code, 0) << viewer.Output();
+    EXPECT_EQ(Count(viewer.Output(), kLost), 0u) << viewer.Output();
+}
+
 // vexo_06 says why its greeting did not come: the error of the failed call
 // (none when the server closed), or the time-out as its own reason.
 TEST(HostileServerGreeting, Vexo06NamesTheReasonItGotNoGreeting) {
@@ -258,5 +273,39 @@ TEST_P(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
 
 INSTANTIATE_TEST_SUITE_P(Editions, HostileFiles, testing::ValuesIn(kEditions),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A FIFO where a file should be would block the viewer's open for ever: each
+// is refused as a file that is not there, and the viewer goes on (or, for its
+// catalogue, ends with the loading line).
+TEST(HostileViewerFiles, FifoInPlaceOfAFileIsNotOpened) {
+    struct Case {
+        const char* fifo;
+        int exitCode;
+        const char* line;
+    } cases[] = {
+        {"Resources.xml", 1, "XML-loading result: Error reading from file/stream\n"},
+        {"MESHES/good.obj", 0, ""},
+        {"TEXTURES/good.png", 0, ""},
+        {"SHADERS/DirectLight.fsh", 0, "file SHADERS/DirectLight.fsh can't be found\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fifo);
+        RunFolder folder(R"(<Resources><Models><Model id="house"><Mesh path="MESHES\good.obj"/>)"
+                         R"(<Material><Texture path="TEXTURES\good.png"/></Material></Model></Models></Resources>)");
+        Write(folder.Path() / "MESHES/good.obj", "v -1 -1 0\nv 1 -1 0\nv 0 1 0\nf 1 2 3\n");
+        Write(folder.Path() / "TEXTURES/good.png", "");
+        fs::remove(folder.Path() / c.fifo);
+        ASSERT_EQ(mkfifo((folder.Path() / c.fifo).c_str(), 0600), 0);
+        std::vector<ScriptStep> script{{Action::Reply, Greeting()}};
+        for (int i = 0; i < 60; ++i) script.push_back({Action::Reply, WithCount(1, 1, Record(1, 1, "house"))});
+        FakeServer server(script);
+        const hostile::VirtualDisplay display;
+        hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 30, display);
+        // Hang guard: an open of the FIFO would wait here for ever.
+        const auto code = viewer.ExitCode(std::chrono::seconds(60));
+        EXPECT_EQ(code, c.exitCode) << viewer.Output();
+        EXPECT_NE(viewer.Output().find(c.line), std::string::npos) << viewer.Output();
+    }
+}
 
 }  // namespace

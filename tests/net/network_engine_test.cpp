@@ -6,6 +6,7 @@
 #include <arpa/inet.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
 
@@ -73,6 +74,8 @@ private:
         ++handled_;
         uint8_t type = TypeOf(q.message);
         if (type == 9) return 0;
+        // Type 5 takes as many milliseconds to answer as its first byte says.
+        if (type == 5 && q.message.size() > 11) std::this_thread::sleep_for(std::chrono::milliseconds(q.message[11]));
         std::vector<uint8_t> payload(q.message.begin() + 11, q.message.end());
         payload.resize(payload.size() + padding_, 0xAB);
         reply = wire::MessageCodec::Instance().Frame(type, payload);
@@ -162,6 +165,58 @@ TEST(NetworkEngine, ShortDelayOvertakesALongOne) {
     EXPECT_EQ(second->back(), 1);
 }
 
+// Pipelined requests answered by several threads, some slower than others:
+// each reply still goes out in the order its query fell due (the arrival
+// order for equal delays), so a short delay overtakes and slow work does not.
+TEST(NetworkEngine, RepliesKeepTheirDueOrderUnderThePool) {
+    struct Case {
+        const char* name;
+        std::vector<int> delays;
+        std::vector<uint8_t> workMs;
+        std::vector<uint8_t> expected;  // request numbers in reply order
+    };
+    const Case cases[] = {
+        {"equal delays, the first slowest", {0, 0, 0, 0}, {60, 40, 20, 0}, {0, 1, 2, 3}},
+        {"short delays overtake", {200, 0, 100}, {0, 0, 0}, {1, 2, 0}},
+        {"slow work among overtaking", {100, 100, 0, 0}, {50, 0, 50, 0}, {2, 3, 0, 1}},
+    };
+    for (const Case& k : cases) {
+        EngineOptions o = Quiet();
+        o.pingMin = 0;
+        o.pingMax = 1000;
+        o.replyThreads = 4;
+        EchoServer server(o);
+        WireClient c = Connect(server);
+        std::vector<uint8_t> all;
+        for (size_t i = 0; i < k.delays.size(); ++i) {
+            server.QueueDraws({k.delays[i]});
+            std::vector<uint8_t> one = Request(5, {k.workMs[i], static_cast<uint8_t>(i)});
+            all.insert(all.end(), one.begin(), one.end());
+        }
+        ASSERT_TRUE(c.Send(all));
+        std::vector<uint8_t> order;
+        for (size_t i = 0; i < k.delays.size(); ++i) {
+            auto reply = c.ReadMessage(5000);
+            ASSERT_TRUE(reply) << k.name;
+            order.push_back(reply->back());
+        }
+        EXPECT_EQ(order, k.expected) << k.name;
+    }
+}
+
+TEST(NetworkEngine, NoReplyLeavesBeforeItsDelay) {
+    EngineOptions o = Quiet();
+    o.pingMin = o.pingMax = 150;
+    EchoServer server(o);
+    WireClient c = Connect(server);
+    for (int i = 0; i < 5; ++i) {
+        auto sent = std::chrono::steady_clock::now();
+        ASSERT_TRUE(c.Send(Request(0)));
+        ASSERT_TRUE(c.ReadMessage(5000));
+        EXPECT_GE(std::chrono::steady_clock::now() - sent, std::chrono::milliseconds(150)) << i;
+    }
+}
+
 TEST(NetworkEngine, DelayIsHeldAndShowsAsPing) {
     EngineOptions o = Quiet();
     o.pingMin = 150;
@@ -172,7 +227,7 @@ TEST(NetworkEngine, DelayIsHeldAndShowsAsPing) {
     ASSERT_TRUE(c.Send(Request(0)));
     ASSERT_TRUE(c.ReadMessage(5000));
     auto waited = std::chrono::steady_clock::now() - sent;
-    EXPECT_GE(waited, std::chrono::milliseconds(148));
+    EXPECT_GE(waited, std::chrono::milliseconds(150));
     ClientsMap clients = server.Engine().SnapshotClients();
     ASSERT_EQ(clients.size(), 1u);
     EXPECT_GE(clients.begin()->second.pingMs, 149);
@@ -260,6 +315,56 @@ TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
     EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
 }
 
+// A reset connection is gone: what it asked for is not computed.
+TEST(NetworkEngine, QueriesOfAResetClientAreNotAnswered) {
+    EngineOptions o = Quiet();
+    o.pingMin = o.pingMax = 300;
+    EchoServer server(o);
+    {
+        WireClient a = Connect(server);
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(a.Send(Request(1, {7})));
+        ASSERT_EQ(ClientsSettlingAt(server, 1), 1u);
+        linger hard{1, 0};
+        ASSERT_EQ(setsockopt(a.Fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
+    }
+    EXPECT_EQ(ClientsSettlingAt(server, 0), 0u);
+    WireClient b = Connect(server);
+    EXPECT_TRUE(b.NothingArrives(500));
+    EXPECT_EQ(server.Handled(), 0);
+    ASSERT_TRUE(b.Send(Request(0)));
+    EXPECT_TRUE(b.ReadMessage(5000));
+}
+
+// Two clients that do not read: over the budget, the one holding the most is
+// closed with one line, the other keeps what it asked for, others are served.
+TEST(NetworkEngine, OverTheBudgetTheLargestHolderIsClosed) {
+    EngineOptions o = Quiet();
+    o.verbose = true;
+    o.memoryBudget = 24u << 20;
+    o.stallMs = 60000;
+    testing::internal::CaptureStdout();
+    {
+        EchoServer server(o, 4u << 20);
+        WireClient big = Connect(server);
+        WireClient small = Connect(server);
+        for (int i = 0; i < 2; ++i) ASSERT_TRUE(small.Send(Request(1, {2})));
+        for (int i = 0; i < 8; ++i) ASSERT_TRUE(big.Send(Request(1, {1})));
+        EXPECT_TRUE(big.ClosedByPeer(10000));
+        WireClient other = Connect(server);
+        ASSERT_TRUE(other.Send(Request(0)));
+        EXPECT_TRUE(other.ReadMessage(5000));
+        for (int i = 0; i < 2; ++i) {
+            auto reply = small.ReadMessage(10000);
+            ASSERT_TRUE(reply) << i;
+            EXPECT_EQ((*reply)[11], 2);
+        }
+    }
+    std::string out = testing::internal::GetCapturedStdout();
+    const std::string line = "Memory budget of 24 MiB reached; client 127.0.0.1 holding ";
+    ASSERT_NE(out.find(line), std::string::npos) << out;
+    EXPECT_EQ(out.find(line), out.rfind(line)) << out;
+}
+
 TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
     EchoServer server(Quiet(), 8u << 20);
     WireClient c = Connect(server);
@@ -335,14 +440,40 @@ TEST(NetworkEngine, NoDescriptorForTheListenerIsReportedInItsOwnWords) {
 TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {
     EngineOptions o = Quiet();
     o.maxUnsentBytes = 4u << 20;
+    o.stallMs = 300;
     EchoServer server(o, 1u << 20);
     WireClient slow = Connect(server);
     for (int i = 0; i < 64; ++i) ASSERT_TRUE(slow.Send(Request(1)));
     WireClient other = Connect(server);
     ASSERT_TRUE(other.Send(Request(2, {1})));
     EXPECT_TRUE(other.ReadMessage(10000));
-    EXPECT_TRUE(slow.ClosedByPeer(10000));
+    // Not a byte read until the server has given it up.
     EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
+    EXPECT_TRUE(slow.ClosedByPeer(10000));
+    // The other client is still served.
+    ASSERT_TRUE(other.Send(Request(0)));
+    EXPECT_TRUE(other.ReadMessage(5000));
+}
+
+TEST(NetworkEngine, ReplyLargerThanTheCapReachesAClientThatReads) {
+    EngineOptions o = Quiet();
+    o.maxUnsentBytes = 1u << 20;
+    o.stallMs = 300;
+    EchoServer server(o, 6u << 20);
+    WireClient c = Connect(server);
+    ASSERT_TRUE(c.Send(Request(1, {3})));
+    // Read slowly, for longer than the stall time in all, never still for that long.
+    std::vector<uint8_t> reply(11u + 1 + (6u << 20));
+    constexpr size_t kPiece = 32 * 1024;
+    for (size_t at = 0; at < reply.size(); at += kPiece) {
+        size_t n = std::min(kPiece, reply.size() - at);
+        ASSERT_TRUE(c.ReadExact(std::span(reply).subspan(at, n), 5000)) << at;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    EXPECT_EQ(reply[11], 3);
+    EXPECT_EQ(reply.back(), 0xAB);
+    ASSERT_TRUE(c.Send(Request(0)));
+    EXPECT_TRUE(c.ReadMessage(5000));
 }
 
 TEST(NetworkEngine, ManyClientsAtOnce) {

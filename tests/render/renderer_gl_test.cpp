@@ -278,6 +278,90 @@ TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
     EXPECT_EQ(renderer.perObjectUploads, afterFirst + 2) << "a camera change refills the drawn object";
 }
 
+TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
+    ASSERT_GE(renderer.blocksPerDraw, 2) << "the object shader takes many objects a draw";
+    const CSceneObject cube = store.nodes[1].objects[1];
+    CSceneNode& node = store.nodes[1];
+    node.objects.clear();
+    node.aabbHalf = {100, 100, 100};
+    const Mat4 view = camera.UpdateView();
+    const Vec3 right{view.m[0][0], view.m[1][0], view.m[2][0]};
+    // Tiny fillers first, so that the two cubes straddle the cut between the second and third draw.
+    const int fillers = 2 * renderer.blocksPerDraw - 1;
+    for (int i = 0; i < fillers; ++i) {
+        CSceneObject filler = cube;
+        filler.id = i + 1;
+        filler.aabbHalf = {0.01f, 0.01f, 0.01f};
+        filler.modelMatrix = Mat4::Translation({float(i % 10) * 0.1f, 0.0f, float(i / 10) * 0.1f});
+        for (int a = 0; a < 3; ++a) filler.modelMatrix.m[a][a] = 0.01f;
+        node.objects[filler.id] = filler;
+    }
+    for (int side : {-1, 1}) {
+        CSceneObject o = cube;
+        o.id = fillers + (side < 0 ? 1 : 2);
+        o.aabbHalf = {2, 2, 2};
+        o.modelMatrix = Mat4::Translation(right * (6.0f * float(side)));
+        for (int a = 0; a < 3; ++a) o.modelMatrix.m[a][a] = 2.0f;
+        if (side > 0) o.material.ambient = o.material.diffuse = o.material.specular = {0, 0, 0};
+        node.objects[o.id] = o;
+    }
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        Frame();
+        ASSERT_EQ(renderer.batcher.batches.size(), 3u);
+        const std::vector<Pixel> row = ReadRow(renderer.postFrameBuffers[0].framebuffer, kHeight / 2, kWidth);
+        const Pixel left = row[kWidth / 2 - 145], right = row[kWidth / 2 + 145], middle = row[kWidth / 2];
+        EXPECT_TRUE(left.Reddish()) << left.r << " " << left.g << " " << left.b;
+        EXPECT_TRUE(right.Near({0, 0, 0}, 8)) << "its own black material: " << right.r << " " << right.g;
+        EXPECT_TRUE(middle.Near(kSky, 12)) << "the fillers cover no pixel";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererGl, TownTexturesAreFilteredAsTheSamplingChoiceSaysForEachMode) {
+    const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    ASSERT_TRUE(IsSoftwareRasterizer(glRenderer)) << glRenderer << ": the test displays are Mesa llvmpipe";
+    const CTexture& red = *CResourceManager::Instance().textures[std::size_t(store.nodes[1].objects[1].textureIndex)];
+    const auto anisotropyAfterAFrame = [&](int mode) {
+        renderer.msaaMode = mode;
+        Frame();
+        GLfloat anisotropy = 0.0f;
+        glBindTexture(GL_TEXTURE_2D, red.texture);
+        glGetTexParameterfv(GL_TEXTURE_2D, 0x84FE, &anisotropy);  // GL_TEXTURE_MAX_ANISOTROPY
+        return anisotropy;
+    };
+    const struct {
+        SamplingRequest request;
+        float off, multisampled;
+    } cases[] = {
+        {SamplingRequest::Auto, 8.0f, 1.0f},
+        {SamplingRequest::Anisotropic, 8.0f, 8.0f},
+        {SamplingRequest::Trilinear, 1.0f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        renderer.sampling = ChooseSampling(c.request, glRenderer);
+        SCOPED_TRACE(renderer.sampling.line);
+        EXPECT_EQ(anisotropyAfterAFrame(0), c.off);
+        EXPECT_EQ(anisotropyAfterAFrame(2), c.multisampled);
+        EXPECT_EQ(anisotropyAfterAFrame(3), c.multisampled);
+    }
+    renderer.sampling = {};
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(RendererGl, NothingIsKeptForObjectsThatLeftTheView) {
+    Frame();
+    EXPECT_EQ(renderer.objectBlocks.Size(), 1u);
+    const long long writes = renderer.frameBlocks.Writes();
+    Frame();
+    EXPECT_EQ(renderer.frameBlocks.Writes(), writes) << "an unchanged frame rewrites no block";
+    store.nodes.clear();  // as when a node is evicted from the store
+    Frame();
+    EXPECT_EQ(renderer.VisibleObjectCount(), 0);
+    EXPECT_EQ(renderer.objectBlocks.Size(), 0u);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {

@@ -112,8 +112,16 @@ TEST(Settings, Conversions) {
         {R"(<Settings><Voln><Size width="0x7fffffff" height="-3"/></Voln></Settings>)",
          [](const ParsedSettings& p) {
              EXPECT_EQ(p.values.fieldWidth, 4096);
-             EXPECT_EQ(p.values.fieldHeight, -3);  // the generator's own clamp deals with it
+             EXPECT_EQ(p.values.fieldHeight, 0);  // no nodes at all below -1
              EXPECT_TRUE(p.fieldSizeLimited);
+             EXPECT_TRUE(p.fieldSizeRaised);
+         }},
+        {R"(<Settings><Voln><Size width="-2147483648" height="0"/></Voln></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.fieldWidth, 0);
+             EXPECT_EQ(p.values.fieldHeight, 0);  // the generator raises 0 to 4 itself
+             EXPECT_FALSE(p.fieldSizeLimited);
+             EXPECT_TRUE(p.fieldSizeRaised);
          }},
         {R"(<Settings><Voln><Seed value="12345"/></Voln></Settings>)",
          [](const ParsedSettings& p) { EXPECT_EQ(p.values.seed, 12345); }},

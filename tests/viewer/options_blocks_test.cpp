@@ -21,18 +21,52 @@ TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
     EXPECT_EQ(options->frames, 0);
     EXPECT_EQ(options->screenshot, "");
     EXPECT_FALSE(options->bench);
+    EXPECT_EQ(options->sampling, SamplingRequest::Auto);
 }
 
 TEST(ViewerOptions, AllOptions) {
     std::string error;
-    const auto options =
-        Parse({"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench"}, error);
+    const auto options = Parse(
+        {"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench", "--sampling", "trilinear"},
+        error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->serverHost, "10.0.0.2");
     EXPECT_EQ(options->serverPort, 4000);
     EXPECT_EQ(options->frames, 60);
     EXPECT_EQ(options->screenshot, "a.png");
     EXPECT_TRUE(options->bench);
+    EXPECT_EQ(options->sampling, SamplingRequest::Trilinear);
+}
+
+TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnlessForced) {
+    const struct {
+        const char* renderer;
+        SamplingRequest request;
+        bool software;
+        float off, multisampled;
+        const char* lineStart;
+    } cases[] = {
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", SamplingRequest::Auto, true, 8, 1,
+         "Texture sampling: trilinear with MSAA, anisotropic x8 without: llvmpipe (LLVM 15.0.6, 256 bits) is a"},
+        {"softpipe", SamplingRequest::Auto, true, 8, 1, "Texture sampling: trilinear with MSAA"},
+        {"Mesa Intel(R) UHD Graphics 620", SamplingRequest::Auto, false, 8, 8,
+         "Texture sampling: anisotropic x8 in every mode on Mesa Intel(R) UHD Graphics 620"},
+        {"", SamplingRequest::Auto, false, 8, 8, "Texture sampling: anisotropic x8 in every mode on unknown renderer"},
+        {"llvmpipe", SamplingRequest::Anisotropic, true, 8, 8,
+         "Texture sampling: anisotropic x8 in every mode (forced by --sampling anisotropic)"},
+        {"AMD Radeon", SamplingRequest::Trilinear, false, 1, 1,
+         "Texture sampling: trilinear in every mode (forced by --sampling trilinear)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.renderer);
+        EXPECT_EQ(IsSoftwareRasterizer(c.renderer), c.software);
+        const SamplingChoice choice = ChooseSampling(c.request, c.renderer);
+        EXPECT_EQ(choice.AnisotropyFor(1), c.off);
+        EXPECT_EQ(choice.AnisotropyFor(2), c.multisampled);
+        EXPECT_EQ(choice.AnisotropyFor(4), c.multisampled);
+        EXPECT_EQ(choice.line.rfind(c.lineStart, 0), 0u) << choice.line;
+        EXPECT_EQ(choice.line.find('\n'), std::string::npos) << "one line";
+    }
 }
 
 TEST(ViewerOptions, BadArgumentsAreRefused) {
@@ -49,6 +83,9 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--frames"},
         {"--screenshot"},
         {"--screenshot", ""},
+        {"--sampling"},
+        {"--sampling", "Trilinear"},
+        {"--sampling", ""},
         {"--fast"},
         {"extra"},
     };
@@ -99,6 +136,9 @@ TEST(UniformBlocks, PerSceneBlockTurnsTheLightIntoEyeSpace) {
 #include <filesystem>
 #include <fstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
@@ -114,6 +154,34 @@ TEST(FileText, ReadsWholeFilesUpToTheirLimit) {
     EXPECT_FALSE(ReadWholeFile(path.string(), 104));
     EXPECT_FALSE(ReadWholeFile(path.string() + ".missing", 1000));
     EXPECT_EQ(NormalisePath("MESHES\\sub\\a.obj"), "MESHES/sub/a.obj");
+}
+
+// A FIFO would block an open for reading until a writer comes: none is opened.
+TEST(FileText, OnlyRegularFilesAreOpened) {
+    namespace fs = std::filesystem;
+    const fs::path folder = fs::temp_directory_path() / ("viewer_file_kinds_" + std::to_string(getpid()));
+    fs::create_directories(folder / "folder");
+    std::ofstream(folder / "plain") << "abc";
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    struct Case {
+        const char* name;
+        FileKind kind;
+        bool read;
+    } cases[] = {
+        {"plain", FileKind::Regular, true},
+        {"fifo", FileKind::Other, false},
+        {"folder", FileKind::Other, false},
+        {"missing", FileKind::Missing, false},
+    };
+    for (const Case& c : cases) {
+        const std::string path = (folder / c.name).string();
+        EXPECT_EQ(CheckFile(path).kind, c.kind) << c.name;
+        EXPECT_EQ(ReadWholeFile(path, 100).has_value(), c.read) << c.name;
+        EXPECT_EQ(IsRegularFileOfAtMost(path, 100), c.read) << c.name;
+    }
+    EXPECT_EQ(CheckFile((folder / "plain").string()).size, 3u);
+    EXPECT_FALSE(IsRegularFileOfAtMost((folder / "plain").string(), 2));
+    fs::remove_all(folder);
 }
 
 }  // namespace

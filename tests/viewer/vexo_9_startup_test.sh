@@ -94,6 +94,30 @@ done
 expected+="XML-loading result: No error|"
 [ "$order" = "$expected" ] || fail "start-up order: $order"
 
+# The texture sampling is chosen by the renderer and said in one line, before
+# the catalogue is read; --sampling forces either choice. Test displays are
+# Xvfb with Mesa llvmpipe, a software rasterizer.
+for sampling in auto anisotropic trilinear; do
+  args=()
+  [ "$sampling" = auto ] || args=(--sampling "$sampling")
+  timeout 60 "$program" "${offline[@]}" --frames 2 "${args[@]}" >sampling.log 2>&1
+  line=$(grep '^Texture sampling: ' sampling.log)
+  [ "$(grep -c '^Texture sampling: ' sampling.log)" = 1 ] || fail "$sampling: not one sampling line"
+  case "$sampling" in
+    auto) expected="Texture sampling: trilinear with MSAA, anisotropic x8 without: llvmpipe * is a software rasterizer, *" ;;
+    anisotropic) expected="Texture sampling: anisotropic x8 in every mode (forced by --sampling anisotropic)" ;;
+    trilinear) expected="Texture sampling: trilinear in every mode (forced by --sampling trilinear)" ;;
+  esac
+  # shellcheck disable=SC2053
+  [[ "$line" == $expected ]] || fail "$sampling: $line"
+  [ "$(grep -n -e '^Texture sampling: ' -e '^XML-loading result: ' sampling.log | cut -d: -f2 | tr '\n' ' ')" = \
+    "Texture sampling XML-loading result " ] || fail "$sampling: the sampling line does not precede the catalogue's"
+done
+timeout 60 "$program" "${offline[@]}" --frames 2 --sampling sharp >bad.log 2>&1
+code=$?
+[ "$code" = 2 ] || fail "exit code of --sampling sharp is $code, not 2"
+grep -q 'sampling wants auto, anisotropic or trilinear, got "sharp"' bad.log || fail "--sampling sharp: $(cat bad.log)"
+
 if [ "$failures" -gt 0 ]; then
   echo "--- frames.log (tail)"; tail -n 20 frames.log
   exit 1

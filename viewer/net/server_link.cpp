@@ -172,28 +172,81 @@ bool ServerLink::SendAll(const std::uint8_t* data, std::size_t size) {
 
 void ServerLink::StartReply() { replyDeadline = std::chrono::steady_clock::now() + replyTimeout; }
 
-bool ServerLink::ReadExact(std::uint8_t* data, std::size_t size) {
+long ServerLink::ReceiveSome(std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point until) {
     using namespace std::chrono;
-    while (size > 0) {
-        const auto left = ceil<milliseconds>(replyDeadline - steady_clock::now());
+    const auto end = std::min(until, replyDeadline);
+    while (true) {
+        const auto left = ceil<milliseconds>(end - steady_clock::now());
         pollfd watch{socket, POLLIN, 0};
         const int ready = left.count() > 0 ? ::poll(&watch, 1, int(std::min<long long>(left.count(), INT32_MAX))) : 0;
         if (ready < 0 && errno == EINTR) continue;
         if (ready == 0) {
+            if (steady_clock::now() < replyDeadline) return 0;
             GiveUp("no reply in time", {0, true});
-            return false;
+            return -1;
         }
         const ssize_t got = ready < 0 ? -1 : ::recv(socket, data, size, 0);
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) {
             const int error = got == 0 ? 0 : errno;
             GiveUp(got == 0 ? "closed by the server" : std::strerror(error), {error, false});
-            return false;
+            return -1;
         }
+        return long(got);
+    }
+}
+
+bool ServerLink::ReadExact(std::uint8_t* data, std::size_t size) {
+    while (size > 0) {
+        const long got = ReceiveSome(data, size, replyDeadline);
+        if (got < 0) return false;
         data += got;
         size -= std::size_t(got);
     }
     return true;
+}
+
+std::optional<std::vector<ObjectRecordBytes>> ServerLink::ContinueWholeScene(std::chrono::milliseconds slice) {
+    const auto sliceEnd = std::chrono::steady_clock::now() + slice;
+    if (!connected) return std::nullopt;
+    constexpr std::size_t kHead = wire::MessageHeader::kSize + wire::kCountSize;
+    if (!sceneRequested) {
+        const std::vector<std::uint8_t> request = wire::WholeSceneRequest();
+        StartReply();
+        if (!SendAll(request.data(), request.size())) return std::nullopt;
+        sceneRequested = true;
+        sceneBytes.assign(kHead, 0);
+        sceneReceived = 0;
+        sceneCountKnown = false;
+    }
+    while (true) {
+        if (sceneReceived == sceneBytes.size()) {
+            if (!sceneCountKnown) {
+                wire::ByteReader reader(sceneBytes);
+                reader.Skip(wire::MessageHeader::kSize);
+                const std::uint32_t count = reader.U32();
+                if (!CountFits(count, wire::ObjectRecord::kSize)) {
+                    sceneRequested = false;
+                    return std::nullopt;
+                }
+                sceneCountKnown = true;
+                sceneBytes.resize(kHead + std::size_t(count) * wire::ObjectRecord::kSize);
+                continue;
+            }
+            sceneRequested = false;
+            std::vector<ObjectRecordBytes> records((sceneBytes.size() - kHead) / wire::ObjectRecord::kSize);
+            if (!records.empty())
+                std::memcpy(records.front().data(), sceneBytes.data() + kHead, sceneBytes.size() - kHead);
+            return records;
+        }
+        const long got = ReceiveSome(sceneBytes.data() + sceneReceived, sceneBytes.size() - sceneReceived, sliceEnd);
+        if (got < 0) {
+            sceneRequested = false;
+            return std::nullopt;
+        }
+        if (got == 0) return std::nullopt;  // still coming: the window draws a frame meanwhile
+        sceneReceived += std::size_t(got);
+    }
 }
 
 // Header (not checked) and record count; a count beyond the list cap ends the link.
@@ -203,11 +256,13 @@ bool ServerLink::ReadCount(std::uint32_t& count, std::size_t recordSize) {
     wire::ByteReader reader(bytes);
     reader.Skip(wire::MessageHeader::kSize);
     count = reader.U32();
-    if (std::size_t(count) * recordSize > kMaxListBytes) {
-        GiveUp("reply too large", {0, false});
-        return false;
-    }
-    return true;
+    return CountFits(count, recordSize);
+}
+
+bool ServerLink::CountFits(std::uint32_t count, std::size_t recordSize) {
+    if (std::size_t(count) * recordSize <= kMaxListBytes) return true;
+    GiveUp("reply too large", {0, false});
+    return false;
 }
 
 void ServerLink::GiveUp(const char* reason, LinkFailure why) {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,12 @@ public:
     // The earlier editions' object lists: the town around a point, the demo scene.
     std::vector<ObjectRecordBytes> RequestArea(float x, float y, float z, float radius);
     std::vector<ObjectRecordBytes> RequestWholeScene();
+    // The whole-scene exchange of a viewer that talks to the server on its
+    // window's thread: the first call sends the request, each call waits at
+    // most `slice` for the reply, so that frames are drawn while a slow one
+    // comes in; the records once it is complete. The reply as a whole still
+    // has replyTimeout.
+    std::optional<std::vector<ObjectRecordBytes>> ContinueWholeScene(std::chrono::milliseconds slice);
 
     bool IsConnected() const { return connected; }
     const LinkFailure& Failure() const { return failure; }
@@ -50,7 +57,13 @@ public:
 private:
     bool SendAll(const std::uint8_t* data, std::size_t size);
     bool ReadExact(std::uint8_t* data, std::size_t size);
+    // Up to size bytes, waiting until `until` at the latest (never past the
+    // reply's deadline): the count received, 0 when `until` came first, -1
+    // once the link was given up.
+    long ReceiveSome(std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point until);
     bool ReadCount(std::uint32_t& count, std::size_t recordSize);
+    // A count beyond the list cap gives the link up.
+    bool CountFits(std::uint32_t count, std::size_t recordSize);
     std::vector<ObjectRecordBytes> ExchangeObjectList(const std::vector<std::uint8_t>& request);
     void StartReply();
     void GiveUp(const char* reason, LinkFailure why);
@@ -59,4 +72,9 @@ private:
     bool connected = false;
     LinkFailure failure;
     std::chrono::steady_clock::time_point replyDeadline;
+    // The whole-scene reply being read across calls.
+    bool sceneRequested = false;
+    bool sceneCountKnown = false;
+    std::vector<std::uint8_t> sceneBytes;
+    std::size_t sceneReceived = 0;
 };

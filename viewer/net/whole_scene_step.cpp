@@ -1,8 +1,10 @@
 #include "whole_scene_step.h"
 
-std::size_t WholeSceneStep(ServerLink& link, ObjectMap& sceneObjects, const ObjectFactory& createFromModel) {
-    const std::vector<ObjectRecordBytes> records = link.RequestWholeScene();
-    for (const ObjectRecordBytes& bytes : records)
+std::size_t WholeSceneStep(ServerLink& link, ObjectMap& sceneObjects, const ObjectFactory& createFromModel,
+                           std::chrono::milliseconds slice) {
+    const std::optional<std::vector<ObjectRecordBytes>> records = link.ContinueWholeScene(slice);
+    if (!records) return 0;
+    for (const ObjectRecordBytes& bytes : *records)
         ApplyObjectRecord(sceneObjects, bytes, createFromModel, RecordFields::Placement);
-    return records.size();
+    return records->size();
 }

@@ -1,5 +1,5 @@
 #version 330 core
-// Object boxes as lines, placed like the objects themselves.
+// Object boxes as lines, placed like the objects themselves, many objects to a draw.
 layout(location = 0) in vec3 inPosition;
 
 layout(std140) uniform PerSceneBlock
@@ -11,7 +11,7 @@ layout(std140) uniform PerSceneBlock
     vec4 lightDirection; // eye space, towards the light
 };
 
-layout(std140) uniform PerObjectBlock
+struct ObjectBlock
 {
     mat4 modelView;
     vec4 materialAmbient;
@@ -19,7 +19,15 @@ layout(std140) uniform PerObjectBlock
     vec4 materialSpecular;
 };
 
+layout(std140) uniform PerObjectBlock
+{
+    ObjectBlock objects[128];
+};
+
+flat out vec3 materialDiffuse;
+
 void main()
 {
-    gl_Position = projection * (modelView * vec4(inPosition, 1.0));
+    materialDiffuse = objects[gl_InstanceID].materialDiffuse.rgb;
+    gl_Position = projection * (objects[gl_InstanceID].modelView * vec4(inPosition, 1.0));
 }

@@ -1,17 +1,27 @@
 #version 330 core
-// Depth of field: sharp where the depth matches the depth at the centre of the
-// screen (where the camera's target is), blurred the farther it lies from it.
+// Depth of field focused on the camera's target: sharp in a band around it,
+// blurred by a lens's circle of confusion beyond the band, gently behind the
+// target and more quickly in front of it.
 in vec2 texCoord;
 
 uniform sampler2D tex0; // scene depth
 uniform sampler2D tex1; // sharp colour
 uniform sampler2D tex2; // blurred colour
+// x: the distance from the eye to the target; where it is not set (0), the
+// depth at the centre of the screen stands in for it.
+uniform vec4 focus;
 
 out vec4 fragColor;
 
 // The camera's near and far planes.
 const float kNear = 1.0;
 const float kFar = 400.0;
+// The circle of confusion |d - f| / d below which a pixel stays sharp (from
+// 0.77 to 1.43 times the focus distance), where the blur is full, and how much
+// of the blurred image full blur takes.
+const float kSharpUpTo = 0.3;
+const float kFullAt = 1.0;
+const float kMostBlur = 0.7;
 
 float EyeDistance(float depth)
 {
@@ -21,10 +31,10 @@ float EyeDistance(float depth)
 
 void main()
 {
-    float focus = EyeDistance(texture(tex0, vec2(0.5, 0.5)).r);
-    float distance = EyeDistance(texture(tex0, texCoord).r);
-    // The sharp band widens with the focus distance.
-    float blur = clamp(abs(distance - focus) / (0.75 * focus + 10.0), 0.0, 1.0);
+    float f = focus.x > 0.0 ? focus.x : EyeDistance(texture(tex0, vec2(0.5, 0.5)).r);
+    float d = EyeDistance(texture(tex0, texCoord).r);
+    float confusion = abs(d - f) / max(d, kNear);
+    float blur = kMostBlur * smoothstep(kSharpUpTo, kFullAt, confusion);
     vec3 sharp = texture(tex1, texCoord).rgb;
     vec3 blurred = texture(tex2, texCoord).rgb;
     fragColor = vec4(mix(sharp, blurred, blur), 1.0);

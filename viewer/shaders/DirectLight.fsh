@@ -3,6 +3,9 @@
 in vec3 eyePosition;
 in vec3 eyeNormal;
 in vec2 texCoord;
+flat in vec3 materialAmbient;
+flat in vec3 materialDiffuse;
+flat in vec3 materialSpecular;
 
 layout(std140) uniform PerSceneBlock
 {
@@ -11,14 +14,6 @@ layout(std140) uniform PerSceneBlock
     vec4 lightDiffuse;
     vec4 lightSpecular;
     vec4 lightDirection; // eye space, towards the light
-};
-
-layout(std140) uniform PerObjectBlock
-{
-    mat4 modelView;
-    vec4 materialAmbient;
-    vec4 materialDiffuse;
-    vec4 materialSpecular;
 };
 
 uniform sampler2D tex;
@@ -37,7 +32,7 @@ void main()
     if (diffuse > 0.0)
         specular = pow(max(dot(reflect(-l, n), v), 0.0), kShininess);
     vec4 texel = texture(tex, texCoord);
-    vec3 lit = texel.rgb * (lightAmbient.rgb * materialAmbient.rgb + lightDiffuse.rgb * materialDiffuse.rgb * diffuse)
-             + lightSpecular.rgb * materialSpecular.rgb * specular;
+    vec3 lit = texel.rgb * (lightAmbient.rgb * materialAmbient + lightDiffuse.rgb * materialDiffuse * diffuse)
+             + lightSpecular.rgb * materialSpecular * specular;
     fragColor = vec4(min(lit, vec3(1.0)), texel.a);
 }

@@ -13,7 +13,7 @@ layout(std140) uniform PerSceneBlock
     vec4 lightDirection; // eye space, towards the light
 };
 
-layout(std140) uniform PerObjectBlock
+struct ObjectBlock
 {
     mat4 modelView;
     vec4 materialAmbient;
@@ -21,16 +21,31 @@ layout(std140) uniform PerObjectBlock
     vec4 materialSpecular;
 };
 
+// One instanced draw covers many objects of one mesh and texture; the viewer
+// reads the array's length from the linked program. 128 blocks fit the
+// smallest uniform block size GL 3.3 allows.
+layout(std140) uniform PerObjectBlock
+{
+    ObjectBlock objects[128];
+};
+
 out vec3 eyePosition;
 out vec3 eyeNormal;
 out vec2 texCoord;
+flat out vec3 materialAmbient;
+flat out vec3 materialDiffuse;
+flat out vec3 materialSpecular;
 
 void main()
 {
-    vec4 position = modelView * vec4(inPosition, 1.0);
+    ObjectBlock object = objects[gl_InstanceID];
+    vec4 position = object.modelView * vec4(inPosition, 1.0);
     eyePosition = position.xyz;
     // Model matrices only move and turn, so the upper 3 x 3 turns normals too.
-    eyeNormal = mat3(modelView) * inNormal;
+    eyeNormal = mat3(object.modelView) * inNormal;
     texCoord = inTexCoord;
+    materialAmbient = object.materialAmbient.rgb;
+    materialDiffuse = object.materialDiffuse.rgb;
+    materialSpecular = object.materialSpecular.rgb;
     gl_Position = projection * position;
 }

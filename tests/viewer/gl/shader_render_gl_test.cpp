@@ -267,39 +267,70 @@ TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly) {
     glDeleteTextures(1, &flat);
 }
 
-TEST_F(ShaderRender, DepthOfFieldKeepsTheCentreDepthSharp) {
+// The depth buffer value of a point this far from the eye (near 1, far 400).
+float DepthAt(float distance) {
+    const float n = 1.0f, f = 400.0f;
+    const float ndc = (f + n - 2.0f * f * n / distance) / (f - n);
+    return ndc * 0.5f + 0.5f;
+}
+
+TEST_F(ShaderRender, DepthOfFieldKeepsTheTargetSharpAndBlursGentlyAwayFromIt) {
     const GLuint sharp = MakeTexture(4, [](int, int) { return Rgba{255, 0, 0, 255}; });
     const GLuint blurred = MakeTexture(4, [](int, int) { return Rgba{0, 0, 255, 255}; });
-    // Depth 0.9 in the middle of the picture (a near object), the sky's 1.0 in the left quarter.
-    std::vector<float> depths(kSize * kSize, 0.9f);
-    for (int y = 0; y < kSize; ++y)
-        for (int x = 0; x < kSize / 4; ++x) depths[y * kSize + x] = 1.0f;
-    GLuint depth = 0;
-    glGenTextures(1, &depth);
-    glBindTexture(GL_TEXTURE_2D, depth);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depths.data());
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-
     CShaderProgram program = Build("DOF_PostProcessing");
     program.SetUniform("tex0", 0);
     program.SetUniform("tex1", 1);
     program.SetUniform("tex2", 2);
-    glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, depth);
-    glActiveTexture(GL_TEXTURE1);
-    glBindTexture(GL_TEXTURE_2D, sharp);
-    glActiveTexture(GL_TEXTURE2);
-    glBindTexture(GL_TEXTURE_2D, blurred);
-    DrawQuad();
-    glActiveTexture(GL_TEXTURE0);
+    struct Case {
+        const char* name;
+        float focus;         // eye to target; 0: the uniform is not set, the centre's depth stands in
+        float centre, left;  // eye distances shown in the middle and in the left quarter
+        float leftBlurAtLeast, leftBlurAtMost;  // share of the blurred image in the left quarter
+    };
+    const Case cases[] = {
+        {"no focus given: the centre's depth, the sky far behind", 0.0f, 9.78f, 400.0f, 0.65f, 0.7f},
+        {"the target sharp whatever the centre shows", 30.0f, 10.0f, 30.0f, 0.0f, 0.0f},
+        {"inside the sharp band behind the target", 30.0f, 30.0f, 42.0f, 0.0f, 0.0f},
+        {"twice as far as the target: a little blur", 30.0f, 30.0f, 60.0f, 0.05f, 0.25f},
+        {"four times as far", 30.0f, 30.0f, 120.0f, 0.3f, 0.6f},
+        {"the sky", 30.0f, 30.0f, 400.0f, 0.6f, 0.7f},
+        {"half way to the eye: well blurred", 30.0f, 30.0f, 15.0f, 0.6f, 0.7f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<float> depths(kSize * kSize, DepthAt(c.centre));
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize / 4; ++x) depths[y * kSize + x] = DepthAt(c.left);
+        GLuint depth = 0;
+        glGenTextures(1, &depth);
+        glBindTexture(GL_TEXTURE_2D, depth);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, kSize, kSize, 0, GL_DEPTH_COMPONENT, GL_FLOAT,
+                     depths.data());
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        program.SetUniform("focus", Vec4{c.focus, 0.0f, 0.0f, 0.0f});
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, depth);
+        glActiveTexture(GL_TEXTURE1);
+        glBindTexture(GL_TEXTURE_2D, sharp);
+        glActiveTexture(GL_TEXTURE2);
+        glBindTexture(GL_TEXTURE_2D, blurred);
+        DrawQuad();
+        glActiveTexture(GL_TEXTURE0);
 
-    ExpectColour(Pixel(kSize / 2, kSize / 2), {255, 0, 0}, 1, "in focus");
-    ExpectColour(Pixel(kSize - 1, 0), {255, 0, 0}, 1, "same depth elsewhere");
-    ExpectColour(Pixel(0, kSize / 2), {0, 0, 255}, 1, "far behind the focus");
+        if (c.focus == 0.0f || std::abs(c.centre - c.focus) < 1.0f) {
+            ExpectColour(Pixel(kSize / 2, kSize / 2), {255, 0, 0}, 1, "in focus");
+            ExpectColour(Pixel(kSize - 1, 0), {255, 0, 0}, 1, "same depth elsewhere");
+        }
+        const auto left = Pixel(0, kSize / 2);
+        const float blur = float(left[2]) / 255.0f;
+        EXPECT_NEAR(float(left[0]) / 255.0f + blur, 1.0f, 0.01f) << "a mix of the two images";
+        EXPECT_GE(blur, c.leftBlurAtLeast - 0.005f);
+        EXPECT_LE(blur, c.leftBlurAtMost + 0.005f);
+        glDeleteTextures(1, &depth);
+    }
     glDeleteTextures(1, &sharp);
     glDeleteTextures(1, &blurred);
-    glDeleteTextures(1, &depth);
 }
 
 // A cube whose faces hold a smooth function of the direction must show no

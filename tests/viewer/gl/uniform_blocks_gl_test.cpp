@@ -76,10 +76,16 @@ TEST(UniformBlocks, ShaderLayoutMatchesTheStructs) {
           {"lightDiffuse", 80},
           {"lightSpecular", 96},
           {"lightDirection", 112}}},
+        // An array of objects' blocks, one for each instance of a draw.
         {"PerObjectBlock",
          112,
          1,
-         {{"modelView", 0}, {"materialAmbient", 64}, {"materialDiffuse", 80}, {"materialSpecular", 96}}},
+         {{"objects[0].modelView", 0},
+          {"objects[0].materialAmbient", 64},
+          {"objects[0].materialDiffuse", 80},
+          {"objects[0].materialSpecular", 96},
+          {"objects[1].modelView", 112},
+          {"objects[1].materialSpecular", 112 + 96}}},
     };
     for (const auto& b : blocks) {
         const GLuint index = glGetUniformBlockIndex(program.program, b.block);
@@ -87,7 +93,8 @@ TEST(UniformBlocks, ShaderLayoutMatchesTheStructs) {
         GLint size = 0, binding = -1;
         glGetActiveUniformBlockiv(program.program, index, GL_UNIFORM_BLOCK_DATA_SIZE, &size);
         glGetActiveUniformBlockiv(program.program, index, GL_UNIFORM_BLOCK_BINDING, &binding);
-        EXPECT_EQ(size, b.size) << b.block;
+        EXPECT_EQ(size % b.size, 0) << b.block;
+        EXPECT_GE(size, b.size) << b.block;
         EXPECT_EQ(binding, static_cast<GLint>(b.binding)) << b.block;
         for (const Member& m : b.members) {
             GLuint uniform = GL_INVALID_INDEX;

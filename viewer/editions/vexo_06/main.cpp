@@ -76,5 +76,6 @@ int main(int argc, char** argv) {
     hooks.drawFrame = DrawFrame;
     hooks.title = Title;
     hooks.registerKeyboard = false;
+    hooks.multisampled = false;
     RunViewer(argc, argv, hooks);
 }

@@ -2,6 +2,7 @@
 
 #include "app/viewer_globals.h"
 #include "app/viewer_modes.h"
+#include "camera/input_latch.h"
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
@@ -20,6 +21,7 @@ ViewerOptions options;
 FrameRateMeter frameRate;
 IdleTimer idleTimer;
 CameraMotion cameraMotion;
+InputLatch inputLatch;
 long long framesDrawn = 0;
 
 void EndAfterLastFrame() {
@@ -71,7 +73,7 @@ void Reshape(int width, int height) {
 void Idle() {
     float dt = 0.0f;
     if (!idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
-    UpdateCamera(camera, dt, ReadCameraInput(), cameraMotion);
+    UpdateCamera(camera, dt, inputLatch.Apply(ReadCameraInput()), cameraMotion);
     if (hooks.ingestObjects) {
         hooks.ingestObjects();
     } else {
@@ -82,6 +84,27 @@ void Idle() {
 }
 
 void MouseWheel(int /*wheel*/, int direction, int /*x*/, int /*y*/) { ApplyWheel(camera, direction, hooks.wheelZoom); }
+
+// Press events reach the focused window (the pointer's, without a window
+// manager); the state read at each step covers the rest.
+void SpecialKey(int key, int /*x*/, int /*y*/) {
+    switch (key) {
+        case GLUT_KEY_LEFT:
+            return inputLatch.OnPress(LatchedInput::Left);
+        case GLUT_KEY_RIGHT:
+            return inputLatch.OnPress(LatchedInput::Right);
+        case GLUT_KEY_UP:
+            return inputLatch.OnPress(LatchedInput::Up);
+        case GLUT_KEY_DOWN:
+            return inputLatch.OnPress(LatchedInput::Down);
+        default:
+            return;
+    }
+}
+
+void MouseButton(int button, int state, int /*x*/, int /*y*/) {
+    if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) inputLatch.OnPress(LatchedInput::RightButton);
+}
 
 void Keyboard(unsigned char key, int /*x*/, int /*y*/) {
     if (hooks.keyboard)
@@ -123,6 +146,11 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
         hooks.initRenderer();
     else
         CRenderer::Instance().Init();
+    if (hooks.multisampled) {
+        const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        CRenderer::Instance().sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");
+        std::printf("%s\n", CRenderer::Instance().sampling.line.c_str());
+    }
     LoadResourcesXml();
     if (hooks.connect) hooks.connect(options);
     cullingMode = 2;
@@ -132,6 +160,8 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
     glutReshapeFunc(Reshape);
     glutIdleFunc(Idle);
     glutMouseWheelFunc(MouseWheel);
+    glutMouseFunc(MouseButton);
+    glutSpecialFunc(SpecialKey);
     if (hooks.registerKeyboard) glutKeyboardFunc(Keyboard);
     glutMainLoop();
     if (options.bench)

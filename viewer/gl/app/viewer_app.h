@@ -35,6 +35,9 @@ struct ViewerHooks {
     // The keyboard (default: vexo_9's two keys); none at all without registerKeyboard.
     void (*keyboard)(unsigned char key) = nullptr;
     bool registerKeyboard = true;
+    // Whether the edition draws through the multisample framebuffers, and so
+    // chooses its texture sampling by the driver.
+    bool multisampled = true;
 };
 
 // Never returns: the process ends with code 0 when the window is closed or

@@ -49,6 +49,8 @@ void CRenderer::PostProcess() {
     depthOfField.SetUniform("tex0", 0);
     depthOfField.SetUniform("tex1", 1);
     depthOfField.SetUniform("tex2", 2);
+    // The target, not whatever the centre of the screen shows, is what the user looks at.
+    depthOfField.SetUniform("focus", Vec4{cameraCopy.distance, 0.0f, 0.0f, 0.0f});
     postFrameBuffers[0].BindDepthTexture();
     BindForSampling(GL_TEXTURE1, postFrameBuffers[0].colorTexture);
     BindForSampling(GL_TEXTURE2, postFrameBuffers[2].colorTexture);

@@ -13,36 +13,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
 double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
-
-// Fills PerObjectBlocks with one view for the whole pass; UpdateView would give
-// the same matrix for every object of a frame.
-class PassUploader final : public BlockUploader {
-public:
-    PassUploader(const Mat4& view, long long& uploads) : view(view), uploads(uploads) {}
-    unsigned CreateBuffer() override {
-        GLuint buffer = 0;
-        glGenBuffers(1, &buffer);
-        return buffer;
-    }
-    void Fill(unsigned buffer, const CSceneObject& object) override {
-        PerObjectBlock block;
-        block.modelView = view * object.modelMatrix;
-        const CMaterial& m = object.material;
-        block.ambient = {m.ambient.x, m.ambient.y, m.ambient.z, 1.0f};
-        block.diffuse = {m.diffuse.x, m.diffuse.y, m.diffuse.z, 1.0f};
-        block.specular = {m.specular.x, m.specular.y, m.specular.z, 1.0f};
-        UploadUniformBuffer(buffer, &block, sizeof block);
-        ++uploads;
-    }
-
-private:
-    const Mat4& view;
-    long long& uploads;
-};
 
 }  // namespace
 
@@ -58,6 +33,15 @@ void CRenderer::BuildPrograms(int programCount) {
         programs[i].LoadFragmentShader(base + ".fsh");
         programs[i].Link();
     }
+    GLint alignment = 1;
+    glGetIntegerv(GL_UNIFORM_BUFFER_OFFSET_ALIGNMENT, &alignment);
+    blockAlignment = std::max(alignment, 1);
+    const GLuint program = programs[DirectLight].program;
+    const GLuint block = program != 0 ? glGetUniformBlockIndex(program, "PerObjectBlock") : GL_INVALID_INDEX;
+    GLint blockBytes = 0;
+    if (block != GL_INVALID_INDEX) glGetActiveUniformBlockiv(program, block, GL_UNIFORM_BLOCK_DATA_SIZE, &blockBytes);
+    // A shader with a single block still works: one object a draw.
+    blocksPerDraw = std::max(1, blockBytes / int(sizeof(PerObjectBlock)));
 }
 
 void CRenderer::InitDirectLight() {
@@ -111,7 +95,7 @@ void CRenderer::SyncCamera(CCamera& camera) {
     cameraCopy = camera;
     RefillPerSceneBuffer(perSceneBuffer, cameraCopy, lightCopy);
     ++perSceneUploads;
-    objectBuffers.MarkAllDirty();
+    objectBlocks.MarkAllDirty();
 }
 
 void CRenderer::SyncLight(const CLight& light) {
@@ -119,7 +103,7 @@ void CRenderer::SyncLight(const CLight& light) {
     lightCopy = light;
     RefillPerSceneBuffer(perSceneBuffer, cameraCopy, lightCopy);
     ++perSceneUploads;
-    objectBuffers.MarkAllDirty();
+    objectBlocks.MarkAllDirty();
 }
 
 int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode) {
@@ -149,23 +133,35 @@ void CRenderer::DrawScene() {
     program.SetUniform("tex", 0);
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, perSceneBuffer);
 
-    CResourceManager& resources = CResourceManager::Instance();
     const Mat4 view = cameraCopy.UpdateView();
-    PassUploader uploader(view, perObjectUploads);
-    for (const CSceneObject& object : visibleObjects) {
-        glBindBufferBase(GL_UNIFORM_BUFFER, 1, objectBuffers.Prepare(object, uploader));
-        const auto texture = std::size_t(unsigned(object.textureIndex));
+    batcher.LayOut(visibleObjects, blocksPerDraw, sizeof(PerObjectBlock), std::size_t(blockAlignment));
+    frameBlockBytes.assign(batcher.bytes, 0);
+    for (std::size_t i = 0; i < visibleObjects.size(); ++i)
+        std::memcpy(frameBlockBytes.data() + batcher.offsets[i], &objectBlocks.Prepare(visibleObjects[i], view),
+                    sizeof(PerObjectBlock));
+    objectBlocks.EndPass();
+    perObjectUploads = objectBlocks.Created() + objectBlocks.Refilled();
+    if (batcher.batches.empty()) return;
+
+    // Every draw binds a whole array's window, so the buffer reaches past the last draw's start by one window.
+    const std::size_t window = std::size_t(blocksPerDraw) * sizeof(PerObjectBlock);
+    frameBlocks.Upload(frameBlockBytes, batcher.batches.back().offset + window);
+    CResourceManager& resources = CResourceManager::Instance();
+    for (const DrawBatch& batch : batcher.batches) {
+        glBindBufferRange(GL_UNIFORM_BUFFER, kPerObjectBinding, frameBlocks.Name(), GLintptr(batch.offset),
+                          GLsizeiptr(window));
+        const auto texture = std::size_t(unsigned(batch.textureIndex));
         if (texture < resources.textures.size() && resources.textures[texture])
             resources.textures[texture]->Bind(GL_TEXTURE0);
-        const auto meshIndex = std::size_t(unsigned(object.meshIndex));
+        const auto meshIndex = std::size_t(unsigned(batch.meshIndex));
         if (meshIndex < resources.meshes.size() && resources.meshes[meshIndex] &&
             resources.meshes[meshIndex]->vertexCount != 0) {
             const CMesh& mesh = *resources.meshes[meshIndex];
             glBindVertexArray(mesh.vao);
-            glDrawArrays(GL_TRIANGLES, 0, mesh.vertexCount);
-            glBindVertexArray(0);
+            glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount, batch.count);
         }
     }
+    glBindVertexArray(0);
 }
 
 void CRenderer::DrawFrame() {
@@ -184,6 +180,7 @@ void CRenderer::RenderScene() {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     glEnable(GL_MULTISAMPLE);
+    SetTownTextureAnisotropy(sampling.AnisotropyFor(target.samples));
     DrawSkybox();
     DrawScene();
     glBindFramebuffer(GL_FRAMEBUFFER, 0);

@@ -1,13 +1,16 @@
 #pragma once
 // The viewer's drawing object, one per process: culling, the scene pass with
-// its per-object buffer cache, the multisample framebuffers, the sky and the
-// post-processing chain.
+// its per-object blocks in one buffer a frame, the multisample framebuffers,
+// the sky and the post-processing chain.
+#include "app/texture_sampling.h"
 #include "camera/camera.h"
 #include "effects/frame_buffer.h"
 #include "effects/screen_quad.h"
 #include "light/light.h"
+#include "render/frame_block_buffer.h"
 #include "render/frame_stats.h"
-#include "scene/object_buffer_cache.h"
+#include "scene/draw_batches.h"
+#include "scene/object_block_cache.h"
 #include "scene/scene_store.h"
 #include "shader/shader_program.h"
 
@@ -54,7 +57,15 @@ public:
     CCamera cameraCopy;
     CLight lightCopy;
     std::vector<CSceneObject> visibleObjects;
-    ObjectBufferCache objectBuffers;
+    // Blocks of the objects drawn last frame, and the frame's buffer that
+    // holds them for the instanced draws; nothing is kept per object beyond that.
+    ObjectBlockCache objectBlocks;
+    FrameBlockBuffer frameBlocks;
+    DrawBatcher batcher;
+    // Objects one draw may take (the shader's block array) and the offset
+    // alignment of a range binding, read once the programs are built.
+    int blocksPerDraw = 1;
+    int blockAlignment = 1;
     GLuint perSceneBuffer = 0;
     int skyboxMeshIndex = -1;
     int skyboxTextureIndex = -1;
@@ -64,10 +75,14 @@ public:
     int msaaMode = 3;
     // The driver's sample limit, read by Init; modes above it use it instead.
     int sampleLimit = 1;
+    // Filtering of town textures by the sample count of the frame's mode.
+    SamplingChoice sampling;
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;
     int lastCullingMode = 0;  // of the last culling pass, for the statistics
+    // PerObjectBlocks computed: for an object first drawn, or drawn again after
+    // it or the camera changed.
     long long perObjectUploads = 0;
     // PerSceneBlock creations and refills.
     long long perSceneUploads = 0;
@@ -114,4 +129,5 @@ private:
     CRenderer() = default;
     void BuildPrograms(int programCount);
     bool sampleLimitReported = false;
+    std::vector<unsigned char> frameBlockBytes;
 };

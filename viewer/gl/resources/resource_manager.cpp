@@ -5,6 +5,12 @@
 
 #include <cstdio>
 
+#include "files/file_text.h"
+
+namespace {
+constexpr std::uint64_t kMaxResourcesXmlBytes = std::uint64_t(64) << 20;
+}  // namespace
+
 // Models are looked up in the start-up's Resources.xml document.
 CResourceManager::CResourceManager() { SetDocument(&resourcesDocument); }
 
@@ -14,7 +20,16 @@ CResourceManager& CResourceManager::Instance() {
 }
 
 void LoadResourcesXml(const char* path) {
-    const pugi::xml_parse_result result = resourcesDocument.load_file(path);
+    // Only a regular file of a catalogue's size is opened: a FIFO would block.
+    const FileCheck check = CheckFile(path);
+    pugi::xml_parse_result result;
+    if (check.kind == FileKind::Missing) {
+        result.status = pugi::status_file_not_found;
+    } else if (check.kind != FileKind::Regular || check.size > kMaxResourcesXmlBytes) {
+        result.status = pugi::status_io_error;
+    } else {
+        result = resourcesDocument.load_file(path);
+    }
     std::printf("XML-loading result: %s\n", result.description());
     if (!result) EndProcess(1);
 }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr GLfloat kAnisotropy = 8.0f;
+GLfloat townAnisotropy = 8.0f;
 // Anisotropic sampling of a cube map draws dashed seams along the face edges
 // on Mesa llvmpipe (measured); the sky is only ever magnified, so it gains
 // nothing from it.
@@ -37,6 +37,8 @@ Image Placeholder(int size) {
 // Anything but 8-bit RGB or RGBA (palette, grey, 16-bit, BGR) becomes 8-bit RGBA.
 bool ReadImage(const std::string& path, Image& image) {
     if (path.size() > kMaxTexturePath) return false;
+    // The image library opens the file itself: a FIFO would block it.
+    if (!IsRegularFileOfAtMost(path, kMaxTextureFileBytes)) return false;
     ILuint name = 0;
     ilGenImages(1, &name);
     ilBindImage(name);
@@ -99,7 +101,7 @@ void CTexture::Load(const std::string& path) {
 void CTexture::Bind(GLenum unit) {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    SetSampling(GL_TEXTURE_2D, GL_REPEAT, false, kAnisotropy);
+    SetSampling(GL_TEXTURE_2D, GL_REPEAT, false, townAnisotropy);
 }
 
 void CCubeTexture::Load(const std::string& basePath) {
@@ -141,6 +143,8 @@ void CCubeTexture::Bind(GLenum unit) {
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
     SetSampling(GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE, true, kCubeAnisotropy);
 }
+
+void SetTownTextureAnisotropy(float anisotropy) { townAnisotropy = anisotropy; }
 
 void LoadResource(CTexture& texture, const std::string& path) { texture.Load(path); }
 void LoadResource(CCubeTexture& texture, const std::string& basePath) { texture.Load(basePath); }

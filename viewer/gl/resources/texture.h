@@ -2,10 +2,13 @@
 // 2-D and cube textures read with DevIL, uploaded with mipmaps; the sampling
 // state is set anew on every Bind.
 #include <GL/glew.h>
+#include <cstdint>
 #include <string>
 
 // File names longer than this are refused (the texture becomes the placeholder).
 inline constexpr size_t kMaxTexturePath = 255;
+// Larger than any image file a texture needs; a larger one is refused unread.
+inline constexpr std::uint64_t kMaxTextureFileBytes = std::uint64_t(64) << 20;
 
 class CTexture final {
 public:
@@ -25,6 +28,9 @@ public:
     virtual void Load(const std::string& basePath);
     virtual void Bind(GLenum unit);
 };
+
+// The maximum anisotropy CTexture::Bind sets from now on (8 unless changed).
+void SetTownTextureAnisotropy(float anisotropy);
 
 void LoadResource(CTexture& texture, const std::string& path);
 void LoadResource(CCubeTexture& texture, const std::string& basePath);

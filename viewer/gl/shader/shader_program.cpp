@@ -3,8 +3,12 @@
 #include "blocks/uniform_blocks.h"
 #include "files/file_text.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -12,7 +16,7 @@ namespace {
 constexpr const char* kRule = "********************************************************************************";
 constexpr int kLogBytes = 1024;
 // Shader texts are a few kilobytes; a larger file is not a shader.
-constexpr long kMaxShaderBytes = 1 << 20;
+constexpr std::uint64_t kMaxShaderBytes = 1 << 20;
 
 struct ShaderKind {
     GLenum type;
@@ -26,24 +30,25 @@ constexpr ShaderKind kFragment{GL_FRAGMENT_SHADER, "FRAGMENT", "fragment", "Frag
 int LoadShader(const ShaderKind& kind, const std::string& path, GLuint& shader) {
     std::printf("\n%s\n", kRule);
     std::printf("LOADING %s SHADER \"%s\"\n", kind.upper, path.c_str());
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(NormalisePath(path).c_str(), "rb"), &std::fclose);
-    if (!file) {
+    // Only a regular file is opened: a FIFO named like a shader would block.
+    const FileCheck check = CheckFile(path);
+    if (check.kind != FileKind::Regular) {
         std::printf("file %s can't be found\n", path.c_str());
         return 1;
     }
-    std::fseek(file.get(), 0, SEEK_END);
-    const long size = std::ftell(file.get());
-    std::fseek(file.get(), 0, SEEK_SET);
-    std::printf("file size: %i bytes\n", static_cast<int>(size));
-    if (size < 0 || size > kMaxShaderBytes) {
+    std::printf("file size: %i bytes\n", static_cast<int>(std::min<std::uint64_t>(check.size, INT32_MAX)));
+    if (check.size > kMaxShaderBytes) {
         std::printf("file %s is too large\n", path.c_str());
         return 1;
     }
-    std::vector<char> text(static_cast<size_t>(size) + 1, '\0');
-    const size_t got = size > 0 ? std::fread(text.data(), 1, static_cast<size_t>(size), file.get()) : 0;
-    text[got] = '\0';
-    std::printf("%s shader text:\n\n%s\n", kind.lower, text.data());
-    file.reset();
+    const std::optional<std::string> read = ReadWholeFile(path, kMaxShaderBytes);
+    if (!read) {
+        std::printf("file %s can't be found\n", path.c_str());
+        return 1;
+    }
+    // Printed and compiled up to its first zero byte, as a C string.
+    const std::string text(read->c_str());
+    std::printf("%s shader text:\n\n%s\n", kind.lower, text.c_str());
 
     shader = glCreateShader(kind.type);
     if (shader == 0) {

@@ -45,6 +45,12 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
                 error = "--screenshot wants a file name";
                 return std::nullopt;
             }
+        } else if (arg == "--sampling" && hasValue) {
+            const std::string_view value = argv[++i];
+            if (!ParseSamplingRequest(value, options.sampling)) {
+                error = "--sampling wants auto, anisotropic or trilinear, got \"" + std::string(value) + "\"";
+                return std::nullopt;
+            }
         } else {
             error = "unknown or incomplete option \"" + std::string(arg) + "\"";
             return std::nullopt;

@@ -1,5 +1,7 @@
 #pragma once
 // The viewers' own command-line options (GLUT has taken its own before).
+#include "app/texture_sampling.h"
+
 #include <optional>
 #include <string>
 
@@ -9,8 +11,10 @@ struct ViewerOptions {
     long long frames = 0;    // 0: run until the window is closed
     std::string screenshot;  // empty: none
     bool bench = false;
+    SamplingRequest sampling = SamplingRequest::Auto;
 };
 
-// Parses --server HOST:PORT, --frames N, --screenshot FILE.png and --bench.
+// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench and
+// --sampling auto|anisotropic|trilinear.
 // On a bad or unknown argument returns nothing and describes it in error.
 std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error);

@@ -12,8 +12,12 @@ PerSceneBlock MakePerSceneBlock(CCamera& camera, const CLight& light) {
 }
 
 PerObjectBlock MakePerObjectBlock(CCamera& camera, const Mat4& modelMatrix, const CMaterial& material) {
+    return MakePerObjectBlock(camera.UpdateView(), modelMatrix, material);
+}
+
+PerObjectBlock MakePerObjectBlock(const Mat4& view, const Mat4& modelMatrix, const CMaterial& material) {
     PerObjectBlock block;
-    block.modelView = camera.UpdateView() * modelMatrix;
+    block.modelView = view * modelMatrix;
     block.ambient = {material.ambient.x, material.ambient.y, material.ambient.z, 1.0f};
     block.diffuse = {material.diffuse.x, material.diffuse.y, material.diffuse.z, 1.0f};
     block.specular = {material.specular.x, material.specular.y, material.specular.z, 1.0f};

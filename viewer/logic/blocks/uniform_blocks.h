@@ -38,3 +38,5 @@ static_assert(offsetof(PerObjectBlock, specular) == 96);
 // Both recompute the camera's view, as every user of the view does.
 PerSceneBlock MakePerSceneBlock(CCamera& camera, const CLight& light);
 PerObjectBlock MakePerObjectBlock(CCamera& camera, const Mat4& modelMatrix, const CMaterial& material);
+// With a view computed once for a whole pass.
+PerObjectBlock MakePerObjectBlock(const Mat4& view, const Mat4& modelMatrix, const CMaterial& material);

@@ -1,0 +1,142 @@
+// Whole towns of the default content, fetched from the real server node by
+// node: every point of the trimmed field must lie on a ground piece, so the
+// viewer never looks through the town into the sky below it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <regex>
+
+#include "../support/child_process.h"
+#include "../support/temp_folder.h"
+#include "message_framing.h"
+#include "node_record.h"
+#include "object_record.h"
+#include "payloads.h"
+#include "wire_client.h"
+
+namespace {
+
+constexpr float kCell = 10.4986f;
+// Sample points this far apart, offset from the cell borders.
+constexpr float kStep = 1.0f;
+constexpr float kOffset = 0.37f;
+
+struct FetchedTown {
+    int cols = 0, rows = 0;
+    std::map<uint32_t, wire::ObjectRecord> objects;
+    std::string console;
+};
+
+int Number(const std::string& text, const char* label) {
+    std::smatch m;
+    if (!std::regex_search(text, m, std::regex(std::string(label) + " *([0-9]+)"))) return -1;
+    return std::stoi(m[1]);
+}
+
+// Starts the server on the default content with the seed and size, and reads
+// every object of every node.
+FetchedTown Fetch(int32_t seed, int size) {
+    testing_support::TempFolder folder;
+    std::filesystem::create_directory_symlink(std::filesystem::path(TOWN_RUNTIME_DIR) / "resources",
+                                              folder.path() / "resources");
+    const uint16_t port = testing_support::FreeLoopbackPort();
+    folder.Write("server_settings.xml",
+                 "<Settings><Net><IP value=\"127.0.0.1\"/><Port value=\"" + std::to_string(port) +
+                     "\"/></Net><Voln><Size width=\"" + std::to_string(size) + "\" height=\"" + std::to_string(size) +
+                     "\"/><Seed value=\"" + std::to_string(seed) + "\"/><Warnings limit=\"0\"/></Voln></Settings>");
+    testing_support::ChildProcess server(TOWN_SERVER_BINARY, folder.path());
+    FetchedTown town;
+    town.console =
+        server.ReadUntil([](const std::string& out) { return out.find("Objects type-7") != std::string::npos; },
+                         std::chrono::seconds(120));
+    town.cols = Number(town.console, "Width:");
+    town.rows = Number(town.console, "Height:");
+    auto client = WireClient::Connect(port, 10000);
+    if (!client) {
+        ADD_FAILURE() << "no connection: " << town.console;
+        return town;
+    }
+    EXPECT_TRUE(client->Send(wire::NodesRequest({0, 0, 0, 1e7f})));
+    auto reply = client->ReadMessage(30000);
+    if (!reply) {
+        ADD_FAILURE() << "no node list";
+        return town;
+    }
+    wire::ByteReader nodesIn{std::span<const uint8_t>(*reply).subspan(wire::MessageHeader::kSize)};
+    std::vector<uint32_t> ids;
+    for (const wire::NodeRecord& n : wire::ReadNodeList(nodesIn)) ids.push_back(n.id);
+    EXPECT_FALSE(ids.empty());
+    for (size_t first = 0; first < ids.size(); first += 256) {
+        const auto batch = std::span(ids).subspan(first, std::min<size_t>(256, ids.size() - first));
+        EXPECT_TRUE(client->Send(wire::NodeObjectsRequest(batch)));
+        auto objects = client->ReadMessage(30000);
+        if (!objects) {
+            ADD_FAILURE() << "no objects of nodes from " << first;
+            return town;
+        }
+        wire::ByteReader in{std::span<const uint8_t>(*objects).subspan(wire::MessageHeader::kSize)};
+        for (const wire::ObjectRecord& r : wire::ReadObjectList(in)) town.objects.emplace(r.id, r);
+    }
+    return town;
+}
+
+// A ground piece: a surface no higher than a slab.
+bool IsGround(const wire::ObjectRecord& r) {
+    return r.type == 0 && r.position[1] + r.halfExtents[1] <= 0.5f && r.position[1] - r.halfExtents[1] <= 0.05f;
+}
+
+// The sample points of the trimmed field that no ground piece covers, each
+// piece's box taken turned by its record's turn.
+std::vector<std::pair<float, float>> Holes(const FetchedTown& t) {
+    const float left = -float(t.cols) * kCell / 2, top = -float(t.rows) * kCell / 2;
+    const int nx = int((float(t.cols) * kCell - kOffset) / kStep) + 1;
+    const int nz = int((float(t.rows) * kCell - kOffset) / kStep) + 1;
+    std::vector<uint8_t> covered(size_t(nx) * size_t(nz), 0);
+    for (const auto& [id, r] : t.objects) {
+        if (!IsGround(r)) continue;
+        const double a = double(r.turn) * 3.14159265358979 / 180;
+        const double c = std::cos(a), s = std::sin(a), hx = r.halfExtents[0], hz = r.halfExtents[2];
+        const double reach = std::hypot(hx, hz) + kStep;
+        const int i0 = std::max(0, int((r.position[0] - reach - left - kOffset) / kStep));
+        const int i1 = std::min(nx - 1, int((r.position[0] + reach - left - kOffset) / kStep) + 1);
+        const int k0 = std::max(0, int((r.position[2] - reach - top - kOffset) / kStep));
+        const int k1 = std::min(nz - 1, int((r.position[2] + reach - top - kOffset) / kStep) + 1);
+        for (int k = k0; k <= k1; ++k)
+            for (int i = i0; i <= i1; ++i) {
+                const double dx = left + kOffset + i * kStep - r.position[0];
+                const double dz = top + kOffset + k * kStep - r.position[2];
+                // Into the piece's own frame: x turns to (x cos a - z sin a) and back.
+                const double lx = dx * c - dz * s, lz = dx * s + dz * c;
+                if (std::fabs(lx) <= hx + 1e-3 && std::fabs(lz) <= hz + 1e-3) covered[size_t(k) * nx + i] = 1;
+            }
+    }
+    std::vector<std::pair<float, float>> holes;
+    for (int k = 0; k < nz; ++k)
+        for (int i = 0; i < nx; ++i)
+            if (!covered[size_t(k) * nx + i]) holes.push_back({left + kOffset + i * kStep, top + kOffset + k * kStep});
+    return holes;
+}
+
+TEST(TownGround, EveryPointOfTheFieldLiesOnGround) {
+    struct Case {
+        int32_t seed;
+        int size;
+    } cases[] = {{20180504, 30}, {7, 30}, {1, 17}, {99, 64}, {12345, 41}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE("seed " + std::to_string(c.seed) + ", size " + std::to_string(c.size));
+        const FetchedTown t = Fetch(c.seed, c.size);
+        ASSERT_GT(t.cols, 0) << t.console;
+        ASSERT_GT(t.rows, 0) << t.console;
+        ASSERT_FALSE(t.objects.empty());
+        const auto holes = Holes(t);
+        std::string where;
+        for (size_t i = 0; i < std::min<size_t>(holes.size(), 5); ++i)
+            where += " (" + std::to_string(holes[i].first) + ", " + std::to_string(holes[i].second) + ")";
+        EXPECT_TRUE(holes.empty()) << holes.size() << " points of a " << t.cols << " x " << t.rows
+                                   << " field lie on no ground, e.g." << where;
+    }
+}
+
+}  // namespace
