@@ -396,7 +396,7 @@ TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
 TEST(NetworkEngine, ReadingPausesWhileTooManyRequestBytesWaitForTheirReplies) {
     EngineOptions o = Quiet();
     o.pingMin = o.pingMax = 60000;
-    o.maxPendingRequestBytes = 4096;
+    o.maxUnsentBytes = 4096;
     EchoServer server(o);
     WireClient c = Connect(server);
     // Requests that each wait a minute, far beyond the limit and more than
