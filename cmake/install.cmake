@@ -11,4 +11,6 @@ foreach(program server vexo_9 vexo_08 vexo_06 town-export)
 endforeach()
 
 # The folder is assembled by the build (content, shaders); it is copied as it is.
-install(DIRECTORY ${TOWN_RUNTIME_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/town USE_SOURCE_PERMISSIONS)
+# The viewers' shader logs written there by runs are not part of it.
+install(DIRECTORY ${TOWN_RUNTIME_DIR}/ DESTINATION ${CMAKE_INSTALL_DATADIR}/town USE_SOURCE_PERMISSIONS
+        PATTERN "*_shaders.log" EXCLUDE)

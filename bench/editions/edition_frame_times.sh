@@ -5,36 +5,16 @@
 # Run on an X display (xvfb-run); prints one table row per edition and delay.
 set -u
 bin=$1 town=$2 frames=${3:-60}
-folder=$(mktemp -d)
-server_pid=
-trap '[ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null; rm -rf "$folder"' EXIT
-cp -r "$town"/. "$folder/"
-cd "$folder"
+# shellcheck source=../../tests/support/scratch_town.sh
+source "$(dirname "$0")/../../tests/support/scratch_town.sh"
+scratch_town "$town"
 
 start_server() {
   local ping=$1
-  port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-  cat >server_settings.xml <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<Settings>
-  <Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="$ping" max="$ping"/><ShowClients value="0"/></Net>
-  <Voln><Size width="30" height="30"/><ShowField value="0"/><Seed value="7"/></Voln>
-  <Command><ObjectsLimit value="3000"/></Command>
-</Settings>
-XML
-  "$bin/server" >"server_$ping.log" 2>&1 &
-  server_pid=$!
-  python3 - "$port" <<'PY'
-import socket, sys, time
-deadline = time.time() + 60
-while time.time() < deadline:
-    try:
-        socket.create_connection(("127.0.0.1", int(sys.argv[1])), timeout=1).close()
-        sys.exit(0)
-    except OSError:
-        time.sleep(0.2)
-sys.exit(1)
-PY
+  port=$(scratch_free_port)
+  scratch_settings "$port" "$ping" "$ping" 30 30 7 3000
+  SCRATCH_WAIT=60 scratch_start_server "$bin/server" "$port" "server_$ping.log"
+  server_pid=${scratch_pids[-1]}
 }
 
 printf '%-8s %-8s %8s %10s %10s %10s %12s\n' edition ping frames "mean ms" "p50 ms" "p99 ms" "culling ms"

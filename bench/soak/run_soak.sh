@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# 200 clients streaming from one server for 10 minutes; the server's resident
-# memory and descriptor count every 10 s, as CSV on standard output. Not in CI.
-#   bench/soak/run_soak.sh [clients] [seconds]
+# 200 clients streaming from one server for 10 minutes, beside clients that
+# never read (none by default); the server's resident memory and descriptor
+# count every 10 s, as CSV on standard output. Not in CI.
+#   bench/soak/run_soak.sh [clients] [seconds] [never-reading clients]
 # The server runs from a folder of its own that links the run-time folder
 # build/town and holds its settings with a free port (pings as in build/town).
 set -euo pipefail
@@ -9,6 +10,7 @@ cd "$(dirname "$0")/../.."
 root=$PWD
 clients=${1:-200}
 seconds=${2:-600}
+never_reading=${3:-0}
 port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 folder=$(mktemp -d)
 for entry in build/town/*; do
@@ -23,4 +25,4 @@ for _ in $(seq 300); do
   (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break
   sleep 0.1
 done
-build/bin/soak_clients "$port" "$clients" "$seconds" "$server"
+build/bin/soak_clients "$port" "$clients" "$seconds" "$server" "$never_reading"

@@ -24,36 +24,17 @@ source_dir=@PROJECT_SOURCE_DIR@
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-folder=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$folder"' EXIT
-for entry in Resources.xml SHADERS MESHES TEXTURES resources; do ln -s "$town/$entry" "$folder/$entry"; done
-cd "$folder"
-
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-python3 - "$town/server_settings.xml" "$port" "$seed" <<'PY'
-import sys, xml.etree.ElementTree as ET
-tree = ET.parse(sys.argv[1])
-root = tree.getroot()
-def element(path):
-    node = root
-    for name in path:
-        child = node.find(name)
-        node = child if child is not None else ET.SubElement(node, name)
-    return node
-element(["Net", "Port"]).set("value", sys.argv[2])
-element(["Net", "ShowClients"]).set("value", "0")
-element(["Voln", "Seed"]).set("value", sys.argv[3])
-tree.write("server_settings.xml")
-PY
-"$bin/server" >server.log 2>&1 &
-pids+=("$!")
-hex=$(printf '%04X' "$port")
-until awk -v p=":$hex" '$2 ~ p"$" && $4 == "0A" { f = 1 } END { exit !f }' /proc/net/tcp; do sleep 0.2; done
+# shellcheck source=../../tests/support/scratch_town.sh
+source "$source_dir/tests/support/scratch_town.sh"
+scratch_town "$town"
+# The shipped settings with the seed asked for, whatever build/town holds.
+port=$(scratch_free_port)
+scratch_settings "$port" 20 60 30 30 "$seed" 3000
+scratch_start_server "$bin/server" "$port" server.log || exit 1
 
 "$bin/$edition" --bench --server "127.0.0.1:$port" "$@" >viewer.log 2>&1 &
 viewer=$!
-pids+=("$viewer")
+scratch_track "$viewer"
 window=$(timeout 60 xdotool search --sync --pid "$viewer" --name "$title_prefix" | head -n 1)
 title() { xprop -id "$window" _NET_WM_NAME | sed -n 's/.*\[Объектов = [0-9]* \/ \([0-9]*\)\].*/\1/p'; }
 # Warm-up: until the object total has not changed for three seconds.

@@ -4,32 +4,30 @@
 # that the road pieces join.
 # usage: vexo_9_shots [OUT_FOLDER] [FRAMES]   (from build/bin; runs Xvfb itself when there is no display)
 set -u
+[ -d "${1:-.}" ] || { echo "vexo_9_shots: the folder '${1:-.}' does not exist" >&2; exit 2; }
 out=$(cd "${1:-.}" && pwd)
+[ -w "$out" ] || { echo "vexo_9_shots: the folder '$out' is not writable" >&2; exit 2; }
 frames=${2:-120}
 bin=$(cd "$(dirname "$0")" && pwd)
 town=$bin/../town
+source_dir=@PROJECT_SOURCE_DIR@
 if [ -z "${DISPLAY:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1280x1024x24" "$0" "$@"
 fi
-folder=$(mktemp -d)
-pids=()
-trap 'for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done; rm -rf "$folder"' EXIT
-for entry in Resources.xml SHADERS MESHES TEXTURES resources; do ln -s "$town/$entry" "$folder/$entry"; done
-cd "$folder"
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-sed -e "s/<Port value=\"[0-9]*\"/<Port value=\"$port\"/" -e 's#<ShowField value="1"/>#<ShowField value="0"/><Seed value="20180504"/>#' \
-  "$town/server_settings.xml" >server_settings.xml
-"$bin/server" >server.log 2>&1 &
-pids+=("$!")
-hex=$(printf '%04X' "$port")
-until awk -v p=":$hex" '$2 ~ p"$" && $4 == "0A" { f = 1 } END { exit !f }' /proc/net/tcp; do sleep 0.2; done
+# shellcheck source=../../tests/support/scratch_town.sh
+source "$source_dir/tests/support/scratch_town.sh"
+scratch_town "$town"
+# The shipped settings with a fixed seed, whatever build/town holds.
+port=$(scratch_free_port)
+scratch_settings "$port" 20 60 30 30 20180504 3000
+scratch_start_server "$bin/server" "$port" server.log || exit 1
 
 # One run: pitch raised by drag pixels / 2 degrees, then the eye moved back by
 # 1.5 units a wheel step; the last of the frames is saved.
 shot() {  # file, drag pixels, wheel steps
   "$bin/vexo_9" --server "127.0.0.1:$port" --frames "$frames" --screenshot "$out/$1" >"$1.log" 2>&1 &
   local viewer=$! window y
-  pids+=("$viewer")
+  scratch_track "$viewer"
   window=$(timeout 60 xdotool search --sync --pid "$viewer" --name '^vexo9: ' | head -n 1)
   # The viewer samples the pointer once a frame: hold each position a while.
   xdotool mousemove --window "$window" 400 50

@@ -3,12 +3,39 @@
 
 #include "ending_signals.h"
 #include "logger.h"
+#include "program_info.h"
 #include "serve_town.h"
 #include "settings_reader.h"
 #include "socket_util.h"
 #include "town_build.h"
 
-int main() {
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: server [--help | --version]\n"
+    "\n"
+    "Generates a town from the presets in resources/ and serves it over TCP.\n"
+    "Everything comes from the working directory (build/town/ after a build):\n"
+    "server_settings.xml gives the address, port, reply delays, field size and\n"
+    "seed. Runs until SIGINT or SIGTERM. Any other argument is ignored.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Answered before anything is opened or started; the rest of the command line is not used.
+    switch (FindInfoRequest(argc, argv)) {
+        case InfoRequest::help:
+            std::fputs(kHelp, stdout);
+            return 0;
+        case InfoRequest::version:
+            std::fputs(VersionText("server").c_str(), stdout);
+            return 0;
+        case InfoRequest::none:
+            break;
+    }
     // Before any thread exists, so that every thread inherits the mask.
     net::StartEndingSignals();
     // A log written to a file or a pipe shows each line when it happens.

@@ -1,11 +1,15 @@
 #pragma once
 #include <array>
+#include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
+#include "area_index.h"
 #include "scene_object.h"
 
 namespace object {
@@ -27,26 +31,16 @@ using CrossingMap = std::unordered_map<std::pair<int32_t, int32_t>, Crossing, Ce
 // An axis-aligned box of the world and the objects whose boxes overlap it.
 struct SceneNode {
     std::vector<uint32_t> ids;  // ascending, no repeats
-    // Ground point (x, z) of each object of ids, in the same order: the area
-    // query measures distances without touching the objects.
-    std::vector<std::array<float, 2>> ground;
     HalfExtents aabbHalf{};
     std::array<float, 16> transform{1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     // Largest distance from the centre to the ground point (x, 0, z) of an object
-    // entered here; 0 while empty. The area query's pre-filter relies on it.
+    // entered here; 0 while empty.
     double reach = 0;
 
     float CentreX() const { return transform[12]; }
     float CentreY() const { return transform[13]; }
     float CentreZ() const { return transform[14]; }
 };
-
-namespace detail {
-struct FoundObject {
-    double distance;
-    const SceneObject* object;
-};
-}  // namespace detail
 
 // Distance used by the area query: from the query point to the object's ground
 // point (the object's height counts as 0, so the query's y counts in full).
@@ -56,6 +50,9 @@ double QueryDistance(const SceneObject& o, float x, float y, float z);
 // every const operation is safe to call from several threads at once.
 class Scene {
 public:
+    Scene() = default;
+    Scene(const Scene&) = delete;
+    Scene& operator=(const Scene&) = delete;
     virtual ~Scene() = default;
     virtual void Update() = 0;
 
@@ -81,36 +78,29 @@ public:
     // ascending by id. NaN in the point or radius gives nothing.
     std::vector<const SceneObject*> FindObjectsAround(float x, float y, float z, float radius) const;
     std::vector<const SceneObject*> FindObjectsAround(float x, float y, float z, float radius, int32_t limit) const;
+    // The index the area query reads, built on first use after the last
+    // AddObject; building it early keeps the first query from paying for it.
+    const AreaIndex& QueryIndex() const;
 
 private:
     struct Grid {
         uint32_t first = 0;
         int32_t nx = 0, nz = 0;
         float s = 0;
-        double reachMax = 0;
     };
-    // Caps up to this many are answered nearest node first, stopping early.
-    static constexpr size_t kNearestFirstCap = 4096;
-
-    // visit(node index, wholly inside the sphere, nearest possible distance).
-    template <typename Visit>
-    void ForNodesNear(float x, float y, float z, float radius, Visit&& visit) const;
-    std::vector<detail::FoundObject> AllAround(float x, float y, float z, float radius) const;
-    std::vector<detail::FoundObject> NearestAround(float x, float y, float z, float radius, size_t cap) const;
-    bool InSeveralNodes(const SceneObject& o) const { return nodeCounts_[size_t(&o - objects_.data())] > 1; }
     void Enter(uint32_t nodeIndex, size_t objectIndex);
-    // The query's search span covers the largest reach of a grid node.
-    void WidenGridReach(uint32_t nodeIndex);
     // visit(node, index) for every node the object's box can overlap.
     template <typename Visit>
     void ForNodesHolding(const SceneObject& o, Visit&& visit);
     void GridRange(double lo, double hi, int32_t n, int32_t& first, int32_t& last) const;
 
     std::vector<SceneObject> objects_;  // ascending by id
-    std::vector<uint8_t> nodeCounts_;   // per object: nodes holding it, up to 2
     std::vector<SceneNode> nodes_;
     std::optional<Grid> grid_;
     std::vector<uint32_t> looseNodes_;  // nodes outside the grid, walked one by one
+    mutable std::mutex indexBuild_;
+    mutable std::unique_ptr<const AreaIndex> index_;
+    mutable std::atomic<const AreaIndex*> indexReady_{nullptr};
 };
 
 // A scene the server serves: the demo scene (1 x 1) or the town (the trimmed

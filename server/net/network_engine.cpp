@@ -31,6 +31,8 @@ constexpr int kMaxAcceptsPerWake = 64;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
 // What a waiting query costs beyond its message.
 constexpr size_t kQueryOverhead = 128;
+// A client's share never drops below this, however many clients there are.
+constexpr size_t kMinShare = size_t{1} << 20;
 
 uint32_t DrawDelay(const EngineOptions& o) {
     if (o.pingMax == o.pingMin) return o.pingMin;
@@ -55,13 +57,14 @@ size_t DefaultMemoryBudget() {
     long pages = sysconf(_SC_PHYS_PAGES);
     long pageSize = sysconf(_SC_PAGESIZE);
     if (pages <= 0 || pageSize <= 0) return size_t{1} << 30;
-    return static_cast<size_t>(pages) / 8 * static_cast<size_t>(pageSize);
+    return static_cast<size_t>(pages) / 16 * static_cast<size_t>(pageSize);
 }
 
 NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
     : options_(std::move(options)),
       handler_(std::move(handler)),
       budget_(options_.memoryBudget ? options_.memoryBudget : DefaultMemoryBudget()),
+      replyThreads_(options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency())),
       nextConnectionId_(kFirstConnectionId) {
     // Made here so that Stop may run on any thread at any time.
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
@@ -100,6 +103,10 @@ bool NetworkEngine::Listen() {
     ev.events = EPOLLIN;
     ev.data.u64 = kListenId;
     bool watched = epollFd_ >= 0 && wakeFd_ >= 0 && epoll_ctl(epollFd_, EPOLL_CTL_ADD, fd, &ev) == 0;
+    // Edge-triggered: every write wakes the loop, which then need not read
+    // the counter back (one system call less per wake; it would take ages
+    // of writes to fill).
+    ev.events = EPOLLIN | EPOLLET;
     ev.data.u64 = kWakeId;
     watched = watched && epoll_ctl(epollFd_, EPOLL_CTL_ADD, wakeFd_, &ev) == 0;
     if (!watched) {
@@ -156,7 +163,20 @@ void NetworkEngine::RunNetworkLoop() {
     while (keepRunning_) {
         timespec wait{};
         bool timed = NextWake(Clock::now(), wait);
+        {
+            // Reply threads write the wake-up only while this thread sleeps.
+            std::lock_guard lock(doneMutex_);
+            if (!done_.empty()) {
+                wait = {};
+                timed = true;
+            }
+            networkAsleep_ = true;
+        }
         int n = epoll_pwait2(epollFd_, events, kMaxEvents, timed ? &wait : nullptr, nullptr);
+        {
+            std::lock_guard lock(doneMutex_);
+            networkAsleep_ = false;
+        }
         if (n < 0) {
             if (errno == EINTR) continue;
             ReportSocketError("error while waiting for sockets");
@@ -169,16 +189,13 @@ void NetworkEngine::RunNetworkLoop() {
             uint64_t id = events[i].data.u64;
             if (id == kListenId) {
                 AcceptClient(listenFd_);
-            } else if (id == kWakeId) {
-                uint64_t count;
-                [[maybe_unused]] ssize_t r = read(wakeFd_, &count, sizeof count);
-            } else {
+            } else if (id != kWakeId) {
                 HandleConnectionEvent(id, events[i].events, now);
             }
         }
         TakeAnswers(now);
         Schedule(now);
-        Dispatch(Clock::now());
+        FallDue(Clock::now());
         CheckStalls(now);
         KeepWithinBudget();
         if (deadJobs_ > 64 && deadJobs_ * 2 > pendingQueries_.size()) DropDeadJobs();
@@ -318,8 +335,8 @@ bool NetworkEngine::FrameMessages(Connection& c, Clock::time_point now) {
             return false;
         }
         // One request is always taken, so a reply larger than the share still goes out.
-        size_t share = c.charged + c.outputBytes;
-        if (share > 0 && share + cost > options_.maxUnsentBytes) {
+        size_t held = c.charged + c.outputBytes;
+        if (held > 0 && held + cost > Share()) {
             c.readPaused = true;
             break;
         }
@@ -330,12 +347,11 @@ bool NetworkEngine::FrameMessages(Connection& c, Clock::time_point now) {
         job.query.receivedMs = nowMs;
         job.query.socket = c.fd;
         job.query.connectionId = c.id;
-        job.due = now;
         job.charge = cost;
+        job.arrival = c.nextArrival++;
         job.gone = c.gone;
         c.inputStart += frame.size;
         c.charged += cost;
-        c.scheduled += 1;
         received_.push_back(std::move(job));
     }
     // Keep the taken prefix from growing; moving the rest is cheap next to the reads.
@@ -429,8 +445,15 @@ bool NetworkEngine::UpdateInterest(Connection& c) {
     return true;
 }
 
+size_t NetworkEngine::Share() const {
+    // The budget split evenly, so that many greedy clients together stay
+    // within it; a few may each use the whole cap.
+    size_t even = budget_ / std::max<size_t>(1, connections_.size());
+    return std::clamp(even, std::min(kMinShare, options_.maxUnsentBytes), options_.maxUnsentBytes);
+}
+
 bool NetworkEngine::HoldsItsShare(const Connection& c) const {
-    return c.readPaused || c.charged + c.outputBytes > options_.maxUnsentBytes;
+    return c.readPaused || c.charged + c.outputBytes > Share();
 }
 
 void NetworkEngine::Settle(Connection& c, Clock::time_point now) {
@@ -438,7 +461,7 @@ void NetworkEngine::Settle(Connection& c, Clock::time_point now) {
         Close(c);
         return;
     }
-    if (c.readPaused && c.charged + c.outputBytes <= options_.maxUnsentBytes / 2) {
+    if (c.readPaused && c.charged + c.outputBytes <= Share() / 2) {
         c.readPaused = false;
         // Requests may wait whole in the buffer: no read would bring them up again.
         if (!FrameMessages(c, now)) return;
@@ -462,47 +485,87 @@ void NetworkEngine::Schedule(Clock::time_point now) {
                 AddBytes(it->second, job.query.message.size(), job.query.receivedMs);
         }
     }
+    // The scenes never change, so the answer is computed now and only its
+    // sending waits: at the due time nothing but this thread has to wake.
+    std::vector<QueryJob> batch;
     for (QueryJob& job : received_) {
         uint32_t delay = DrawDelay(options_);
         job.query.dueMs = static_cast<int32_t>(static_cast<uint32_t>(job.query.receivedMs) + delay);
-        job.due = now + std::chrono::milliseconds(delay);
-        Clock::time_point due = job.due;
-        pendingQueries_.emplace(due, std::move(job));
+        auto it = connections_.find(job.query.connectionId);
+        if (it == connections_.end()) continue;  // closed later in the same wake
+        Connection& c = *it->second;
+        pendingQueries_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
+        c.scheduled += 1;
+        c.waitingForWork.push_back(std::move(job));
+        Feed(c, batch);
     }
     received_.clear();
+    PushWork(batch);
 }
 
-void NetworkEngine::Dispatch(Clock::time_point now) {
-    std::vector<QueryJob> due;
+void NetworkEngine::FallDue(Clock::time_point now) {
+    std::vector<uint64_t> touched;
+    int32_t nowMs = MsOf(now);
     while (!pendingQueries_.empty() && pendingQueries_.begin()->first <= now) {
-        QueryJob job = std::move(pendingQueries_.begin()->second);
+        DueSlot slot = pendingQueries_.begin()->second;
         pendingQueries_.erase(pendingQueries_.begin());
-        auto it = connections_.find(job.query.connectionId);
+        auto it = connections_.find(slot.connectionId);
         if (it == connections_.end()) {
-            // Its connection closed while it waited: nothing is computed for it.
             deadJobs_ -= deadJobs_ > 0 ? 1 : 0;
             continue;
         }
         Connection& c = *it->second;
         c.scheduled -= 1;
-        job.sequence = c.nextSequence++;
-        due.push_back(std::move(job));
+        c.fallenDue.push_back(slot.arrival);
+        SendReady(c, nowMs);
+        touched.push_back(c.id);
     }
-    if (due.empty()) return;
-    size_t count = due.size();
+    FlushAndSettle(touched, now);
+}
+
+void NetworkEngine::SendReady(Connection& c, int32_t nowMs) {
+    while (!c.fallenDue.empty()) {
+        auto it = c.answered.find(c.fallenDue.front());
+        if (it == c.answered.end()) return;  // still at work: later ones wait behind it
+        Deliver(c, it->second, nowMs);
+        c.answered.erase(it);
+        c.fallenDue.pop_front();
+    }
+}
+
+void NetworkEngine::FlushAndSettle(const std::vector<uint64_t>& ids, Clock::time_point now) {
+    for (uint64_t id : ids) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        if (!c.output.empty()) FlushOutput(c, now);
+        Settle(c, now);
+    }
+}
+
+void NetworkEngine::Feed(Connection& c, std::vector<QueryJob>& batch) {
+    while (c.atWork < Connection::kMaxAtWork && !c.waitingForWork.empty()) {
+        batch.push_back(std::move(c.waitingForWork.front()));
+        c.waitingForWork.pop_front();
+        c.atWork += 1;
+    }
+}
+
+void NetworkEngine::PushWork(std::vector<QueryJob>& batch) {
+    if (batch.empty()) return;
+    size_t count = batch.size();
     {
         std::lock_guard lock(workMutex_);
-        for (QueryJob& job : due) work_.push_back(std::move(job));
+        for (QueryJob& job : batch) work_.push_back(std::move(job));
     }
-    if (count == 1)
-        workReady_.notify_one();
-    else
-        workReady_.notify_all();
+    batch.clear();
+    // One thread per query: waking them all would only send most back to sleep.
+    for (size_t i = 0; i < count && i < replyThreads_; ++i) workReady_.notify_one();
 }
 
 void NetworkEngine::DropDeadJobs() {
     for (auto it = pendingQueries_.begin(); it != pendingQueries_.end();)
-        it = connections_.count(it->second.query.connectionId) ? std::next(it) : pendingQueries_.erase(it);
+        it = connections_.count(it->second.connectionId) ? std::next(it) : pendingQueries_.erase(it);
     deadJobs_ = 0;
 }
 
@@ -516,31 +579,22 @@ void NetworkEngine::TakeAnswers(Clock::time_point now) {
     }
     int32_t nowMs = MsOf(now);
     std::vector<uint64_t> touched;
+    std::vector<QueryJob> batch;
     for (QueryAnswer& a : answers) {
         auto it = connections_.find(a.connectionId);
         if (it == connections_.end()) continue;
         Connection& c = *it->second;
-        if (a.sequence != c.nextDelivery) {
-            c.early.emplace(a.sequence, std::move(a));
-            continue;
-        }
-        Deliver(c, a, nowMs);
-        // Answers that finished before this one follow it now.
-        for (auto e = c.early.begin(); e != c.early.end() && e->first == c.nextDelivery; e = c.early.erase(e))
-            Deliver(c, e->second, nowMs);
+        c.atWork -= 1;
+        Feed(c, batch);
+        c.answered.emplace(a.arrival, std::move(a));
+        SendReady(c, nowMs);
         if (touched.empty() || touched.back() != c.id) touched.push_back(c.id);
     }
-    for (uint64_t id : touched) {
-        auto it = connections_.find(id);
-        if (it == connections_.end()) continue;
-        Connection& c = *it->second;
-        if (!c.output.empty()) FlushOutput(c, now);
-        Settle(c, now);
-    }
+    PushWork(batch);
+    FlushAndSettle(touched, now);
 }
 
 void NetworkEngine::Deliver(Connection& c, QueryAnswer& a, int32_t nowMs) {
-    c.nextDelivery += 1;
     c.charged -= a.charge;
     {
         std::lock_guard lock(statsMutex_);
@@ -612,7 +666,7 @@ void NetworkEngine::Worker() {
         }
         QueryAnswer a;
         a.connectionId = job.query.connectionId;
-        a.sequence = job.sequence;
+        a.arrival = job.arrival;
         a.receivedMs = job.query.receivedMs;
         a.charge = job.charge;
         if (!job.gone->load(std::memory_order_relaxed)) {
@@ -623,18 +677,17 @@ void NetworkEngine::Worker() {
         {
             std::lock_guard lock(doneMutex_);
             done_.push_back(std::move(a));
-            wake = !doneSignalled_;
-            doneSignalled_ = true;
+            wake = networkAsleep_ && !doneSignalled_;
+            doneSignalled_ = doneSignalled_ || wake;
         }
         if (wake) Wake();
     }
 }
 
 void NetworkEngine::ReplyLoop() {
-    unsigned count = options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency());
     std::vector<std::thread> others;
-    others.reserve(count - 1);
-    for (unsigned i = 1; i < count; ++i) others.emplace_back([this] { Worker(); });
+    others.reserve(replyThreads_ - 1);
+    for (unsigned i = 1; i < replyThreads_; ++i) others.emplace_back([this] { Worker(); });
     Worker();
     for (std::thread& t : others) t.join();
 }

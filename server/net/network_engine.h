@@ -28,10 +28,11 @@ struct EngineOptions {
     uint32_t pingMax = 0;
     // Accept lines, transfer errors and dropped clients are printed.
     bool verbose = true;
-    // One client's share: unsent replies plus what its waiting queries will
-    // cost. At the share its socket is not read; a client that then takes no
-    // byte for stallMs is disconnected. A single reply larger than the share
-    // is still sent to a client that keeps reading.
+    // One client's share at most: unsent replies plus what its waiting
+    // queries will cost (less when the budget split among all clients is
+    // less, but never below 1 MiB). At its share a client's socket is not
+    // read; one that then takes no byte for stallMs is disconnected. A single
+    // reply larger than the share is still sent to a client that keeps reading.
     size_t maxUnsentBytes = size_t{64} << 20;
     int stallMs = 5000;
     // What all clients together may hold; when it is exceeded the client
@@ -46,7 +47,7 @@ struct EngineOptions {
     std::function<size_t(std::span<const uint8_t> message)> replyBound;
 };
 
-// An eighth of the machine's physical memory.
+// A sixteenth of the machine's physical memory.
 size_t DefaultMemoryBudget();
 
 // Answers one query: fills reply with the whole reply message (header
@@ -55,9 +56,9 @@ size_t DefaultMemoryBudget();
 using QueryHandler = std::function<QueryResult(const Query&, size_t maxReplyBytes, std::vector<uint8_t>& reply)>;
 
 // The server's connections: an epoll loop on the calling thread accepts,
-// reads requests, holds each until it falls due and sends the replies; a pool
-// of reply threads (ReplyLoop) computes the answers. Only the network thread
-// touches connections, so sockets need no lock.
+// reads requests and sends each reply when its query falls due; a pool of
+// reply threads (ReplyLoop) computes the answers meanwhile. Only the network
+// thread touches connections, so sockets need no lock.
 //
 // Locks, each taken alone: statsMutex (clients), workMutex (queries due),
 // doneMutex (answers back to the network thread).
@@ -100,12 +101,22 @@ private:
     // After anything changed on c: counts what it holds, resumes reading or
     // closes it when nothing more will happen on it, updates its interest.
     void Settle(Connection& c, Clock::time_point now);
+    // What one client may have in flight now: maxUnsentBytes, or less when
+    // many clients share the budget.
+    size_t Share() const;
     // It has as much in flight as one client may: the cap on unsent bytes
     // applies while it takes none of them.
     bool HoldsItsShare(const Connection& c) const;
 
+    // Sends the received queries to work and books their due times.
     void Schedule(Clock::time_point now);
-    void Dispatch(Clock::time_point now);
+    // Sends what has fallen due, in due order per connection.
+    void FallDue(Clock::time_point now);
+    void SendReady(Connection& c, int32_t nowMs);
+    void FlushAndSettle(const std::vector<uint64_t>& ids, Clock::time_point now);
+    // Moves c's due queries to the batch while it has fewer than its share at work.
+    void Feed(Connection& c, std::vector<QueryJob>& batch);
+    void PushWork(std::vector<QueryJob>& batch);
     void TakeAnswers(Clock::time_point now);
     void Deliver(Connection& c, QueryAnswer& a, int32_t nowMs);
     void CheckStalls(Clock::time_point now);
@@ -122,6 +133,7 @@ private:
     EngineOptions options_;
     QueryHandler handler_;
     size_t budget_;
+    unsigned replyThreads_;
     int listenFd_ = -1;
     int epollFd_ = -1;
     int wakeFd_ = -1;
@@ -137,8 +149,13 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
     // Received this wake, not yet scheduled.
     std::vector<QueryJob> received_;
+    // A query's due time, exact (unlike dueMs) so that no reply leaves early.
+    struct DueSlot {
+        uint64_t connectionId;
+        uint64_t arrival;
+    };
     // By due time; equal times keep arrival order.
-    std::multimap<Clock::time_point, QueryJob> pendingQueries_;
+    std::multimap<Clock::time_point, DueSlot> pendingQueries_;
     // Queries in pendingQueries_ whose connection has closed.
     size_t deadJobs_ = 0;
     // When to look at a paused client again, by connection id.
@@ -157,6 +174,8 @@ private:
     std::vector<QueryAnswer> done_;
     // The network thread was woken for answers it has not taken yet.
     bool doneSignalled_ = false;
+    // The network thread waits for events (or is about to).
+    bool networkAsleep_ = false;
 };
 
 }  // namespace net

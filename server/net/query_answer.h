@@ -21,19 +21,17 @@ struct QueryResult {
 // A query on its way from the network thread to a reply thread.
 struct QueryJob {
     Query query;
-    // Exact, unlike dueMs, so that no reply leaves before its delay.
-    std::chrono::steady_clock::time_point due{};
     // Request bytes plus the largest reply it can make, held until delivered.
     size_t charge = 0;
-    // Its place among the replies of its connection.
-    uint64_t sequence = 0;
+    // Its place among the requests of its connection.
+    uint64_t arrival = 0;
     std::shared_ptr<const std::atomic<bool>> gone;
 };
 
 // A reply thread's answer, on its way back to the network thread.
 struct QueryAnswer {
     uint64_t connectionId = 0;
-    uint64_t sequence = 0;
+    uint64_t arrival = 0;
     int32_t receivedMs = 0;
     size_t charge = 0;
     // False when the connection was gone and the query was skipped.

@@ -80,6 +80,7 @@ NodeDirectory BuildNodeDirectory(const object::ServerScene& town) {
 RequestHandler::RequestHandler(const object::ServerScene& demoScene, const object::ServerScene& town,
                                int32_t objectsLimit)
     : town_(town), objectsLimit_(objectsLimit), nodes_(BuildNodeDirectory(town)), townRecords_(town.GetAllObjects()) {
+    town.QueryIndex();  // built before the first request, not by it
     const EncodedRecords demo(demoScene.GetAllObjects());
     demoList_.resize(ObjectListSize(demo.Count()));
     wire::ByteWriter count(demoList_);
@@ -123,12 +124,12 @@ QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, st
         case MessageType::Area: {
             // A short payload leaves the missing fields 0.
             wire::PointRadius p = wire::PointRadius::Read(in);
-            const auto found = town_.FindObjectsAround(p.x, p.y, p.z, p.radius, objectsLimit_);
+            thread_local std::vector<uint32_t> found;
+            town_.QueryIndex().Find(p.x, p.y, p.z, p.radius, objectsLimit_, found);
             const size_t payload = ObjectListSize(found.size());
             if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
             ObjectListReply out(reply, type, found.size());
-            const object::SceneObject* first = town_.GetAllObjects().data();
-            for (const object::SceneObject* o : found) out.CopyRecord(townRecords_.Record(size_t(o - first)));
+            for (uint32_t index : found) out.CopyRecord(townRecords_.Record(index));
             return {static_cast<uint32_t>(payload), false};
         }
         case MessageType::Nodes: {

@@ -13,7 +13,7 @@ struct ServerSettings {
     // Net/ReplyThreads: threads that answer queries; 0 is one per core.
     uint32_t replyThreads = 0;
     // Net/MemoryBudget mib: what all clients' replies and waiting requests may
-    // hold together; 0 is an eighth of the physical memory.
+    // hold together; 0 is a sixteenth of the physical memory.
     uint32_t memoryBudgetMiB = 0;
     int32_t fieldWidth = 10;
     int32_t fieldHeight = 10;

@@ -9,34 +9,18 @@ if [ ! -d "$town/resources" ] || [ ! -f "$town/Resources.xml" ]; then
   echo "no default content in $town: skipped"
   exit 77
 fi
-folder=$(mktemp -d)
-pids=()
-cleanup() {
-  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; done
-  rm -rf "$folder"
-}
-trap cleanup EXIT
+# shellcheck source=../support/scratch_town.sh
+source "$here/../support/scratch_town.sh"
+require_display
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-ports=$here/../support/ports.py
-free_port() { python3 "$ports" free; }
+free_port() { scratch_free_port; }
 
-cp -r "$town"/. "$folder/"
-cd "$folder"
+scratch_town "$town"
 port=$(free_port)
-cat >server_settings.xml <<XML
-<?xml version="1.0" encoding="utf-8"?>
-<Settings>
-  <Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="0" max="0"/><ShowClients value="0"/></Net>
-  <Voln><Size width="30" height="30"/><ShowField value="0"/><Seed value="7"/></Voln>
-  <Command><ObjectsLimit value="3000"/></Command>
-</Settings>
-XML
-"$server" >server.log 2>&1 &
-pids+=($!)
-# The town is built before the port listens; wait until the server itself
-# listens there (hang guard 60 s).
-python3 "$ports" wait "$!" "$port" 60 || { echo "server did not listen"; cat server.log; exit 1; }
+scratch_settings "$port" 0 0 30 30 7 3000
+# The town is built before the port listens (hang guard 60 s).
+SCRATCH_WAIT=60 scratch_start_server "$server" "$port" server.log || exit 1
 
 # The title of the window whose name starts with $1, once it matches $2 (hang guard 60 s).
 title_matching() {
@@ -71,7 +55,7 @@ run08() {
   local presses=$1 shot=$2 window pid name title
   "$vexo08" --server "127.0.0.1:$port" --frames 40 --screenshot "$shot" >"$shot.log" 2>&1 &
   pid=$!
-  pids+=($pid)
+  scratch_track "$pid"
   window=$(find_window '^vexo8: ')
   [ -n "$window" ] || { fail "no window titled vexo8"; return; }
   title=$(title_matching "$window" '= [1-9][0-9]* / [1-9][0-9]*\]$') ||
@@ -106,7 +90,7 @@ fi
 echo "$(date +%T) vexo_06 runs"
 "$vexo06" --server "127.0.0.1:$port" --frames 100 --screenshot demo.png >vexo06.log 2>&1 &
 pid=$!
-pids+=($pid)
+scratch_track "$pid"
 window=$(find_window '^vexo6: ')
 if [ -z "$window" ]; then
   fail "no window titled vexo6"

@@ -4,33 +4,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <limits>
 
 #include "area_brute_force.h"
 #include "random.h"
+#include "scene_objects.h"
 
 namespace {
 
 using object::SceneObject;
 using object::ServerScene;
 
-SceneObject MakeObject(uint32_t id, float x, float y, float z, const object::HalfExtents* half) {
-    SceneObject o;
-    o.id = id;
-    o.aabbHalf = half;
-    o.transform[12] = x;
-    o.transform[13] = y;
-    o.transform[14] = z;
-    std::memcpy(o.modelName.data(), "box", 3);
-    return o;
-}
-
-std::vector<uint32_t> Ids(const std::vector<const SceneObject*>& objects) {
-    std::vector<uint32_t> ids;
-    for (const SceneObject* o : objects) ids.push_back(o->id);
-    return ids;
-}
+using town_testing::Ids;
+using town_testing::MakeObject;
 
 std::vector<uint32_t> BruteForce(const object::Scene& scene, float x, float y, float z, float r, int32_t limit) {
     return Ids(town_testing::BruteForceArea(scene, x, y, z, r, limit));

@@ -21,13 +21,6 @@ namespace {
 namespace fs = std::filesystem;
 using Action = ScriptStep::Action;
 
-Bytes Greeting() {
-    const std::string text = "Welcome to the Voln Server v0.6.7 (May  4 2018)";
-    Bytes payload(text.begin(), text.end());
-    payload.resize(128, 0);
-    return Message(0, payload);
-}
-
 Bytes Record(std::int32_t id, std::int32_t nodeId, const char* model) {
     wire::ObjectRecord record;
     record.id = std::uint32_t(id);
@@ -143,7 +136,7 @@ std::vector<std::int32_t> Ids(int count) {
 }
 
 std::vector<HostileServerCase> HostileServerCases() {
-    const ScriptStep greeting{Action::Reply, Greeting()};
+    const ScriptStep greeting{Action::Reply, GreetingReply()};
     Bytes truncated = NodeList({1, 2});
     truncated.resize(truncated.size() - 10);
     return {
@@ -177,8 +170,10 @@ TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
     // The link's time-out is 10 s; the rest is start-up under a loaded machine.
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
+    // vexo_9 goes on to reconnect; the others stop streaming.
+    const char* ending = std::string(edition.name) == "vexo_9" ? ")\n" : "); streaming stopped\n";
     if (!hostileCase.reason.empty()) {
-        EXPECT_NE(out.find(kLost + hostileCase.reason + "); streaming stopped\n"), std::string::npos) << out;
+        EXPECT_NE(out.find(kLost + hostileCase.reason + ending), std::string::npos) << out;
     }
     // Still running its loop: it answers the close of its window.
     EXPECT_TRUE(EndsWhenItsWindowCloses(viewer, display)) << viewer.Output();
@@ -195,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, HostileServer,
 // it goes on drawing, and its frames are done long before the reply's time
 // is up.
 TEST(HostileServerSlow, Vexo06KeepsDrawingWhileAReplyDripsIn) {
-    FakeServer server({{Action::Reply, Greeting()}, {Action::Drip, NodeList(Ids(100))}});
+    FakeServer server({{Action::Reply, GreetingReply()}, {Action::Drip, NodeList(Ids(100))}});
     RunFolder folder(kEmptyCatalogue);
     const hostile::VirtualDisplay display;
     hostile::ChildProgram viewer = StartViewer(kEditions[2], folder, server, 8, display);
@@ -258,7 +253,7 @@ TEST_P(HostileFiles, ViewerDrawsWhatItCanAndEndsNormally) {
     // vexo_9 asks for nodes, then their objects; the others read the first
     // reply after the greeting as their object list.
     const bool nodes = std::string(GetParam().name) == "vexo_9";
-    std::vector<ScriptStep> script{{Action::Reply, Greeting()}};
+    std::vector<ScriptStep> script{{Action::Reply, GreetingReply()}};
     if (nodes) script.push_back({Action::Reply, NodeList({1})});
     script.push_back({Action::Reply, WithCount(nodes ? 4 : 2, 8, records)});
     FakeServer server(script);
@@ -296,7 +291,7 @@ TEST(HostileViewerFiles, FifoInPlaceOfAFileIsNotOpened) {
         Write(folder.Path() / "TEXTURES/good.png", "");
         fs::remove(folder.Path() / c.fifo);
         ASSERT_EQ(mkfifo((folder.Path() / c.fifo).c_str(), 0600), 0);
-        std::vector<ScriptStep> script{{Action::Reply, Greeting()}};
+        std::vector<ScriptStep> script{{Action::Reply, GreetingReply()}};
         for (int i = 0; i < 60; ++i) script.push_back({Action::Reply, WithCount(1, 1, Record(1, 1, "house"))});
         FakeServer server(script);
         const hostile::VirtualDisplay display;

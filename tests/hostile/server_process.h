@@ -21,6 +21,8 @@ public:
         uint32_t pingMax = 0;
         // 0: the limit the test runs under.
         rlim_t descriptorLimit = 0;
+        // The MemoryBudget setting in MiB; 0 leaves it out (the default).
+        uint32_t memoryBudgetMiB = 0;
     };
 
     explicit ServerProcess(Options options)
@@ -42,6 +44,7 @@ public:
     // The server itself listens on Port() (not another program that took it).
     bool Listening() const { return listening_; }
     bool Alive() { return program_->Alive(); }
+    pid_t Pid() const { return program_->Pid(); }
     std::string Log() const { return program_->Output(); }
     size_t DescriptorCount() const { return testing_support::DescriptorCount(program_->Pid()); }
     size_t ResidentKb() const { return testing_support::ResidentKb(program_->Pid()); }
@@ -57,7 +60,10 @@ private:
                 fs::create_symlink(entry.path(), folder / entry.path().filename());
         std::ofstream(folder / "server_settings.xml")
             << "<Settings><Net><IP value=\"127.0.0.1\"/><Port value=\"" << port << "\"/><Ping min=\"" << options.pingMin
-            << "\" max=\"" << options.pingMax << "\"/><ShowClients value=\"0\"/></Net>"
+            << "\" max=\"" << options.pingMax << "\"/><ShowClients value=\"0\"/>"
+            << (options.memoryBudgetMiB ? "<MemoryBudget mib=\"" + std::to_string(options.memoryBudgetMiB) + "\"/>"
+                                        : "")
+            << "</Net>"
             << "<Voln><Size width=\"20\" height=\"20\"/><ShowField value=\"0\"/><Seed value=\"11\"/></Voln>"
             << "<Command><ObjectsLimit value=\"3000\"/></Command></Settings>\n";
         return folder;

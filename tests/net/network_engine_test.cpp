@@ -315,22 +315,24 @@ TEST(NetworkEngine, PendingQueryOfAClosedClientNeverReachesTheNextOne) {
     EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
 }
 
-// A reset connection is gone: what it asked for is not computed.
-TEST(NetworkEngine, QueriesOfAResetClientAreNotAnswered) {
+// A reset connection is gone: what it asked for and no reply thread has
+// taken yet is never computed, and nothing of it reaches the next client.
+TEST(NetworkEngine, QueriesOfAResetClientAreNotComputed) {
     EngineOptions o = Quiet();
     o.pingMin = o.pingMax = 300;
     EchoServer server(o);
     {
         WireClient a = Connect(server);
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(a.Send(Request(1, {7})));
-        ASSERT_EQ(ClientsSettlingAt(server, 1), 1u);
+        // Each takes 40 ms to answer; one client has at most two at work.
+        for (int i = 0; i < 20; ++i) ASSERT_TRUE(a.Send(Request(5, {40})));
+        ASSERT_TRUE(testing_support::PollUntil([&] { return server.Handled() > 0; }, std::chrono::seconds(5)));
         linger hard{1, 0};
         ASSERT_EQ(setsockopt(a.Fd(), SOL_SOCKET, SO_LINGER, &hard, sizeof hard), 0);
     }
     EXPECT_EQ(ClientsSettlingAt(server, 0), 0u);
     WireClient b = Connect(server);
-    EXPECT_TRUE(b.NothingArrives(500));
-    EXPECT_EQ(server.Handled(), 0);
+    EXPECT_TRUE(b.NothingArrives(800));
+    EXPECT_LE(server.Handled(), 4);
     ASSERT_TRUE(b.Send(Request(0)));
     EXPECT_TRUE(b.ReadMessage(5000));
 }
@@ -347,8 +349,14 @@ TEST(NetworkEngine, OverTheBudgetTheLargestHolderIsClosed) {
         EchoServer server(o, 4u << 20);
         WireClient big = Connect(server);
         WireClient small = Connect(server);
+        // Small receive buffers, so that the replies stay in the server.
+        int buffer = 64 * 1024;
+        for (WireClient* c : {&big, &small})
+            ASSERT_EQ(setsockopt(c->Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
         for (int i = 0; i < 2; ++i) ASSERT_TRUE(small.Send(Request(1, {2})));
-        for (int i = 0; i < 8; ++i) ASSERT_TRUE(big.Send(Request(1, {1})));
+        for (int i = 0; i < 10; ++i) ASSERT_TRUE(big.Send(Request(1, {1})));
+        // Neither reads: the statistics show when one was closed.
+        EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
         EXPECT_TRUE(big.ClosedByPeer(10000));
         WireClient other = Connect(server);
         ASSERT_TRUE(other.Send(Request(0)));
@@ -458,13 +466,17 @@ TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {
 TEST(NetworkEngine, ReplyLargerThanTheCapReachesAClientThatReads) {
     EngineOptions o = Quiet();
     o.maxUnsentBytes = 1u << 20;
-    o.stallMs = 300;
+    o.stallMs = 1000;
     EchoServer server(o, 6u << 20);
     WireClient c = Connect(server);
+    // A small receive buffer, so that what the client reads frees room for
+    // the server at once rather than after megabytes.
+    int small = 64 * 1024;
+    ASSERT_EQ(setsockopt(c.Fd(), SOL_SOCKET, SO_RCVBUF, &small, sizeof small), 0);
     ASSERT_TRUE(c.Send(Request(1, {3})));
     // Read slowly, for longer than the stall time in all, never still for that long.
     std::vector<uint8_t> reply(11u + 1 + (6u << 20));
-    constexpr size_t kPiece = 32 * 1024;
+    constexpr size_t kPiece = 16 * 1024;
     for (size_t at = 0; at < reply.size(); at += kPiece) {
         size_t n = std::min(kPiece, reply.size() - at);
         ASSERT_TRUE(c.ReadExact(std::span(reply).subspan(at, n), 5000)) << at;

@@ -207,5 +207,44 @@ TEST(RequestHandler, ReplyAboveTheCapIsNotBuilt) {
     EXPECT_TRUE(r.exceedsCap);
 }
 
+// Waiting queries are charged by the bound before any work: it must never be
+// below the reply really made, and is exact where the request says it all.
+TEST(RequestHandler, ReplyBoundCoversEveryReply) {
+    Town t;
+    struct Case {
+        const char* name;
+        int32_t limit;
+        std::vector<uint8_t> request;
+        bool exact;
+    };
+    std::vector<uint32_t> repeated(300, 5);
+    std::vector<uint32_t> mixed = {5, 999999, 0, 5};
+    std::vector<uint8_t> countBeyondIds = wire::EncodeNodeIdList(std::vector<uint32_t>{5});
+    countBeyondIds[0] = 200;
+    const Case cases[] = {
+        {"greeting", 100, wire::GreetingRequest(), true},
+        {"whole scene", 100, wire::WholeSceneRequest(), true},
+        {"area, capped", 3, wire::AreaRequest({0, 0, 0, 1000}), true},
+        {"area, none near", 100, wire::AreaRequest({5000, 0, 5000, 1}), false},
+        {"area, limit 0", 0, wire::AreaRequest({0, 0, 0, 1000}), true},
+        {"area, limit above the town", 100000, wire::AreaRequest({0, 0, 0, 100000}), false},
+        {"nodes, all", 100, wire::NodesRequest({0, 0, 0, 100000}), true},
+        {"nodes, some", 100, wire::NodesRequest({0, 0, 0, 30}), false},
+        {"node objects, repeated", 100, wire::NodeObjectsRequest(repeated), true},
+        {"node objects, unknown ids", 100, wire::NodeObjectsRequest(mixed), true},
+        {"node objects, count beyond the ids", 100, wire::FrameMessage(0, 4, countBeyondIds), true},
+        {"unknown type", 100, wire::FrameMessage(0, 9, {}), true},
+    };
+    for (const Case& k : cases) {
+        RequestHandler h(t.demo, t.town, k.limit);
+        const size_t bound = h.ReplyBound(k.request);
+        const size_t made = Answer(h, k.request).size();
+        if (k.exact)
+            EXPECT_EQ(bound, made) << k.name;
+        else
+            EXPECT_GE(bound, made) << k.name;
+    }
+}
+
 }  // namespace
 }  // namespace net

@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "../support/display_check.h"
 #include "../support/guarded_run.h"
 
 namespace {
@@ -367,6 +368,7 @@ TEST_F(RendererGl, NothingIsKeptForObjectsThatLeftTheView) {
 int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (!testing_support::DisplayAvailable()) return testing_support::kSkipReturnCode;
     InitWindowSystem(argc, argv);
     OpenViewerWindow("render_gl_tests");
     if (!InitGlew()) return 1;

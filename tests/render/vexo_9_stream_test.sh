@@ -3,36 +3,30 @@
 #   offline: no server at the address; the window runs on with an empty town.
 #   stream:  a real server on a free port; greeting, title counts, keys, screenshot.
 #   walk:    a town of 150 x 150; holding the Up arrow grows the node total.
+#   restart: the server is killed under the running viewer and started again:
+#            the viewer reconnects, greets again, keeps what it held, streams on.
 # usage: vexo_9_stream_test.sh MODE VEXO_9 SERVER RUNTIME_FOLDER
 set -u
 mode=$1 viewer=$2 server=$3 town=$4
 here=$(cd "$(dirname "$0")" && pwd)
-folder=$(mktemp -d)
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null; wait "$p" 2>/dev/null; done
-  rm -rf "$folder"
-}
-trap cleanup EXIT
+# shellcheck source=../support/scratch_town.sh
+source "$here/../support/scratch_town.sh"
+require_display
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 finish() {
   if [ "$failures" -gt 0 ]; then
-    for log in "$folder"/*.log; do echo "--- $log (tail)"; tail -n 15 "$log"; done
+    for log in "$scratch_folder"/*.log; do echo "--- $log (tail)"; tail -n 15 "$log"; done
     exit 1
   fi
   echo "vexo_9 $mode: all checks passed"
   exit 0
 }
 
-ports=$(cd "$(dirname "$0")/../support" && pwd)/ports.py
-free_port() { python3 "$ports" free; }
+free_port() { scratch_free_port; }
 
 # The viewer's run-time files, shared read-only with the build's folder.
-for entry in Resources.xml SHADERS MESHES TEXTURES resources; do
-  [ -e "$town/$entry" ] && ln -s "$town/$entry" "$folder/$entry"
-done
-cd "$folder"
+scratch_town "$town"
 if [ ! -e Resources.xml ]; then
   printf '<?xml version="1.0"?>\n<Resources><Models/></Resources>\n' >Resources.xml
 fi
@@ -46,7 +40,7 @@ start_viewer() {  # log file, then options
   local log=$1; shift
   "$viewer" "$@" >"$log" 2>&1 &
   viewer_pid=$!
-  pids+=("$viewer_pid")
+  scratch_track "$viewer_pid"
   window=$(timeout 60 xdotool search --all --sync --pid "$viewer_pid" --name '^vexo9: ' | head -n 1)
   [ -n "$window" ] || fail "no window titled vexo9"
 }
@@ -77,19 +71,13 @@ wait_for_title() {  # seconds, text
 
 start_server() {  # width height
   port=$(free_port)
-  cat >server_settings.xml <<XML
-<?xml version="1.0"?>
-<Settings>
-  <Net><Ping min="10" max="30"/><IP value="127.0.0.1"/><Port value="$port"/><ShowClients value="0"/></Net>
-  <Voln><Size width="$1" height="$2"/><ShowField value="0"/><Seed value="20180504"/></Voln>
-  <Command><ObjectsLimit value="100"/></Command>
-  <Probabilities><Hydrant probability="0.3"/><Roof probability="0.5"/></Probabilities>
-</Settings>
-XML
-  "$server" >server.log 2>&1 &
-  pids+=("$!")
-  # Listening: the server's own socket on the port (hang guard 300 s).
-  python3 "$ports" wait "$!" "$port" 300 || { fail "server never listened on $port"; finish; }
+  scratch_settings "$port" 10 30 "$1" "$2" 20180504 100
+  run_server server.log
+}
+
+run_server() {  # log file; sets server_pid
+  scratch_start_server "$server" "$port" "$1" || { fail "server never listened on $port"; finish; }
+  server_pid=${scratch_pids[-1]}
 }
 
 case "$mode" in
@@ -146,6 +134,37 @@ walk)
   sleep 8
   xdotool keyup Up
   title=$(wait_for_counts 90 "\$2 > $before") || fail "node total stayed at $before: $title"
+  ;;
+restart)
+  start_server 150 150
+  start_viewer restart.log --server "127.0.0.1:$port"
+  wait_for_counts 120 '$2 > 0 && $4 > 0' >/dev/null || fail "no nodes or objects before the restart"
+  sleep 3
+  read -r _ nodes_before _ objects_before <<<"$(counts_of "$(title_of "$window")")"
+  kill "$server_pid"; wait "$server_pid" 2>/dev/null
+  deadline=$((SECONDS + 30))
+  until grep -q '^Server connection lost (' restart.log; do
+    [ $SECONDS -lt $deadline ] || { fail "no line for the lost server"; break; }
+    sleep 0.2
+  done
+  # A few attempts against no server at all.
+  sleep 3
+  kill -0 "$viewer_pid" 2>/dev/null || fail "the viewer ended with its server"
+  run_server server2.log
+  deadline=$((SECONDS + 60))
+  until grep -qx 'Connected to the server again' restart.log; do
+    [ $SECONDS -lt $deadline ] || { fail "never connected again"; break; }
+    sleep 0.2
+  done
+  [ "$(grep -c '^Server connection lost (' restart.log)" = 1 ] || fail "not one line for the loss"
+  [ "$(grep -c "^Reconnecting to 127.0.0.1:$port " restart.log)" = 1 ] || fail "not one line for reconnecting"
+  [ "$(grep -cx 'Welcome to the Voln Server v0.6.7 (May  4 2018)' restart.log)" = 2 ] || fail "the greeting not repeated"
+  title=$(wait_for_counts 30 "\$2 >= $nodes_before && \$4 >= $objects_before") ||
+    fail "the store was not kept: $title, before $nodes_before nodes $objects_before objects"
+  xdotool keydown Up
+  sleep 6
+  xdotool keyup Up
+  title=$(wait_for_counts 90 "\$2 > $nodes_before") || fail "no streaming after the restart: $title"
   ;;
 *)
   echo "unknown mode $mode"; exit 2 ;;

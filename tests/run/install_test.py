@@ -24,10 +24,15 @@ with tempfile.TemporaryDirectory(prefix="town-install-") as prefix:
         if not os.access(path, os.X_OK):
             failures.append(f"{path} is not an installed program")
 
-    # Every file of the build's run-time folder, byte for byte.
+    # Every file of the build's run-time folder, byte for byte, but for the
+    # shader logs that viewer runs leave there, which must stay behind.
     installed_town = os.path.join(prefix, "share", "town")
     for folder, _, files in os.walk(town):
         for name in files:
+            if name.endswith("_shaders.log"):
+                if os.path.exists(os.path.join(installed_town, os.path.relpath(folder, town), name)):
+                    failures.append(f"the shader log {name} was installed")
+                continue
             source = os.path.join(folder, name)
             copy = os.path.join(installed_town, os.path.relpath(source, town))
             if not os.path.exists(copy):

@@ -6,14 +6,23 @@
   run_test.py ROOT interrupt EDITION  ./run EDITION --headless interrupted while the
                                       viewer runs (Ctrl-C, SIGINT, SIGTERM) ends at
                                       once and leaves no process behind
+  run_test.py ROOT refused EDITION    bad command lines, a missing display and a port
+                                      taken over IPv6 end ./run with a reason before
+                                      the server starts
+  run_test.py ROOT settings EDITION   --seed, --size and --settings give the town they
+                                      name, and the user's settings file stays as it is
 
 Each ./run is started in a session of its own: every process it starts stays in
 that session, so "nothing left behind" means the session is empty afterwards.
 """
+import hashlib
 import os
+import re
 import signal
+import socket
 import subprocess
 import sys
+import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
@@ -43,12 +52,18 @@ def session_processes(sid):
     return found
 
 
-def start(edition, frames):
+def start(edition, frames, args=None):
     env = dict(os.environ, RUN_FRAMES=str(frames))
+    if args is None:
+        args = ["--port", str(free_port())]
     return subprocess.Popen(
-        [os.path.join(ROOT, "run"), edition, "--headless", "--port", str(free_port())],
+        [os.path.join(ROOT, "run"), edition, "--headless"] + args,
         cwd=ROOT, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
         start_new_session=True, text=True)
+
+
+def build_dir():
+    return os.path.join(ROOT, "build-sanitize" if os.environ.get("TOWN_SANITIZE") == "1" else "build")
 
 
 def finish(proc, timeout):
@@ -110,8 +125,7 @@ def headless(edition):
     check_nothing_left(proc.pid, out)
     if proc.returncode != 0:
         fail(f"./run ended with {proc.returncode}", out)
-    shot = os.path.join(ROOT, "build-sanitize" if os.environ.get("TOWN_SANITIZE") == "1" else "build",
-                        f"screenshot-{edition}.png")
+    shot = os.path.join(build_dir(), f"screenshot-{edition}.png")
     if f"run: screenshot in {shot}\n" not in out:
         fail("./run did not print the screenshot's path", out)
     if png_colours(shot) < 16:
@@ -149,5 +163,133 @@ def interrupt(edition):
         print(f"ok: {name}")
 
 
+def refused(edition):
+    run = os.path.join(ROOT, "run")
+    # (arguments, environment changes, exit code, the reason's words). The first
+    # ones are refused before anything is set up or built.
+    cases = [
+        (["--port", "0"], {}, 2, "--port wants a number from 1 to 65535, got '0'"),
+        (["--port", "65536"], {}, 2, "--port wants a number"),
+        (["--port"], {}, 2, "--port wants a value"),
+        (["--seed", "2147483648"], {}, 2, "--seed wants a whole number"),
+        (["--seed", "ten"], {}, 2, "--seed wants a whole number"),
+        (["--size", "12"], {}, 2, "--size wants WIDTHxHEIGHT"),
+        (["--size", "0x5"], {}, 2, "--size wants WIDTHxHEIGHT"),
+        (["--size", "5x4097"], {}, 2, "--size wants WIDTHxHEIGHT"),
+        (["--settings", "/nonexistent/settings.xml"], {}, 2, "is not a readable file"),
+        (["--settings"], {}, 2, "--settings wants a value"),
+        (["--fast"], {}, 2, "unknown argument '--fast'"),
+        ([], {"DISPLAY": None}, 1, "there is no display (DISPLAY is not set)"),
+        # A display that does not exist is found before the server starts.
+        ([], {"DISPLAY": ":59173"}, 1, "cannot open the display ':59173'"),
+    ]
+    # So is one without OpenGL.
+    no_gl = subprocess.Popen(["Xvfb", "-displayfd", "1", "-screen", "0", "640x480x24", "-extension", "GLX",
+                              "-nolisten", "tcp"], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    try:
+        number = no_gl.stdout.readline().strip()
+        cases.append(([], {"DISPLAY": f":{number}"}, 1, f"the display ':{number}' offers no OpenGL"))
+        run_cases(run, edition, cases)
+    finally:
+        no_gl.terminate()
+        no_gl.wait()
+    taken_over_ipv6(edition)
+
+
+def run_cases(run, edition, cases):
+    for args, env_changes, code, reason in cases:
+        env = dict(os.environ)
+        for key, value in env_changes.items():
+            if value is None:
+                env.pop(key, None)
+            else:
+                env[key] = value
+        done = subprocess.run([run, edition] + args, cwd=ROOT, env=env, stdout=subprocess.PIPE,
+                              stderr=subprocess.STDOUT, text=True, timeout=600)
+        label = " ".join(args) or str(env_changes)
+        if done.returncode != code or reason not in done.stdout:
+            fail(f"{label}: ended with {done.returncode}, expected {code} and {reason!r}", done.stdout)
+        if "server log in" in done.stdout or "setup:" in done.stdout and code == 2:
+            fail(f"{label}: went on after the reason", done.stdout)
+        print(f"ok: {label}")
+
+
+def taken_over_ipv6(edition):
+    # A listener on the port over IPv6 only: the kernel's IPv4 table does not show it.
+    with socket.socket(socket.AF_INET6, socket.SOCK_STREAM) as listener:
+        listener.setsockopt(socket.IPPROTO_IPV6, socket.IPV6_V6ONLY, 1)
+        listener.bind(("::1", 0))
+        listener.listen()
+        port = listener.getsockname()[1]
+        proc = start(edition, 2, ["--port", str(port)])
+        out = finish(proc, 600)
+        check_nothing_left(proc.pid, out)
+        if proc.returncode != 1 or f"run: port {port} is already in use" not in out:
+            fail(f"an IPv6 listener on {port}: ./run ended with {proc.returncode}", out)
+        print("ok: IPv6 listener")
+
+
+def town_of(edition, args):
+    """What the server's console says of the town it built in one short ./run:
+    everything after the banner up to the end of its statistics."""
+    proc = start(edition, 2, args)
+    out = finish(proc, 840)
+    check_nothing_left(proc.pid, out)
+    if proc.returncode != 0:
+        fail(f"./run {' '.join(args)} ended with {proc.returncode}", out)
+    with open(os.path.join(build_dir(), "logs", "server.log")) as f:
+        log = f.read()
+    port = args[args.index("--port") + 1] if "--port" in args else None
+    if port and f"Port:           {port}\n" not in log:
+        fail(f"./run {' '.join(args)}: the server did not serve on {port}", log[:2000])
+    start_at, info = log.find("\n\n"), log.find("[ Voln Information ]")
+    end_at = log.find("\n\n", info)
+    if start_at < 0 or info < 0 or end_at < 0:
+        fail(f"./run {' '.join(args)}: no town statistics in the server's log", log[:2000])
+    return log[start_at:end_at]
+
+
+def settings(edition):
+    user_settings = os.path.join(build_dir(), "town", "server_settings.xml")
+    with open(user_settings, "rb") as f:
+        original = f.read()
+    # A user's edit (a comment: harmless to the other tests reading the file).
+    edited = original.replace(b"<Settings>", b"<!-- a user's note -->\n<Settings>", 1)
+    with open(user_settings, "wb") as f:
+        f.write(edited)
+    try:
+        with tempfile.TemporaryDirectory(prefix="town-run-settings-") as folder:
+            own = os.path.join(folder, "mine.xml")
+            port = free_port()
+            with open(own, "w") as f:
+                f.write(f'<Settings><Net><Port value="{port}"/></Net><Voln><Size width="8" height="8"/>'
+                        '<Seed value="42"/><ShowField value="1"/></Voln></Settings>\n')
+            from_file = town_of(edition, ["--settings", own])
+            with_port = town_of(edition, ["--settings", own, "--port", str(free_port())])
+            seeded = town_of(edition, ["--seed", "42", "--size", "8x8", "--port", str(free_port())])
+            other_seed = town_of(edition, ["--seed", "43", "--size", "8x8", "--port", str(free_port())])
+            other_size = town_of(edition, ["--seed", "42", "--size", "9x8", "--port", str(free_port())])
+            if with_port != from_file:
+                fail("--port with --settings changed the town", with_port + "\n---\n" + from_file)
+            # The shipped settings' other values (pings, limits) are not those of
+            # mine.xml, but the town depends only on the seed and the size.
+            if seeded != from_file:
+                fail("--seed 42 --size 8x8 did not give the town of a settings file with Seed 42, Size 8x8",
+                     seeded + "\n---\n" + from_file)
+            if other_seed == seeded:
+                fail("--seed 43 gave the town of --seed 42")
+            if other_size == seeded:
+                fail("--size 9x8 gave the town of --size 8x8")
+        with open(user_settings, "rb") as f:
+            after = f.read()
+        if after != edited:
+            fail(f"{user_settings} was changed by ./run: {hashlib.sha256(after).hexdigest()}")
+        print("ok: --seed, --size, --settings; the user's settings kept")
+    finally:
+        with open(user_settings, "wb") as f:
+            f.write(original)
+
+
 if __name__ == "__main__":
-    {"headless": headless, "interrupt": interrupt}[sys.argv[2]](sys.argv[3])
+    {"headless": headless, "interrupt": interrupt, "refused": refused,
+     "settings": settings}[sys.argv[2]](sys.argv[3])

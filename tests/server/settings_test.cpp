@@ -35,6 +35,8 @@ TEST(Settings, EmptySettingsElementGivesEveryDefault) {
     EXPECT_EQ(Address(s), "127.0.0.1");
     EXPECT_EQ(Port(s), 0);
     EXPECT_FALSE(s.showClients);
+    EXPECT_EQ(s.replyThreads, 0u);
+    EXPECT_EQ(s.memoryBudgetMiB, 0u);
     EXPECT_EQ(s.fieldWidth, 10);
     EXPECT_EQ(s.fieldHeight, 10);
     EXPECT_FALSE(s.showField);
@@ -96,6 +98,17 @@ TEST(Settings, Conversions) {
          [](const ParsedSettings& p) { EXPECT_FALSE(p.values.showClients); }},
         {R"(<Settings><Net><ShowClients value="yes"/></Net></Settings>)",
          [](const ParsedSettings& p) { EXPECT_FALSE(p.values.showClients); }},
+        {R"(<Settings><Net><ReplyThreads value="4"/><MemoryBudget mib="512"/></Net></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.replyThreads, 4u);
+             EXPECT_EQ(p.values.memoryBudgetMiB, 512u);
+         }},
+        // Below 0 or not a number: the defaults (one thread per core, a share of the memory).
+        {R"(<Settings><Net><ReplyThreads value="-3"/><MemoryBudget mib="lots"/></Net></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.replyThreads, 0u);
+             EXPECT_EQ(p.values.memoryBudgetMiB, 0u);
+         }},
         {R"(<Settings><Voln><Size width="12" height="abc"/><ShowField value="1"/></Voln></Settings>)",
          [](const ParsedSettings& p) {
              EXPECT_EQ(p.values.fieldWidth, 12);

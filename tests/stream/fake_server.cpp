@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <string>
 
 #include "message_framing.h"
 
@@ -68,11 +69,22 @@ FakeServer::~FakeServer() {
     ::close(wakeup[1]);
 }
 
+// One connection after another; the script goes on where the last one ended.
 void FakeServer::Run() {
-    if (!WaitReadable(listener, wakeup[0])) return;
-    const int client = ::accept(listener, nullptr, nullptr);
-    if (client < 0) return;
     std::size_t next = 0;
+    while (WaitReadable(listener, wakeup[0])) {
+        const int client = ::accept(listener, nullptr, nullptr);
+        if (client < 0) return;
+        {
+            std::lock_guard lock(mutex);
+            ++connections;
+        }
+        Serve(client, next);
+        ::close(client);
+    }
+}
+
+void FakeServer::Serve(int client, std::size_t& next) {
     while (true) {
         Bytes request(11);
         if (!ReadAll(client, wakeup[0], request.data(), request.size())) break;
@@ -87,11 +99,16 @@ void FakeServer::Run() {
         if (next >= script.size()) continue;  // beyond the script: silence
         const ScriptStep& step = script[next++];
         if (step.action == ScriptStep::Action::Close) break;
-        if (step.action == ScriptStep::Action::Reply)
-            ::send(client, step.reply.data(), step.reply.size(), MSG_NOSIGNAL);
         if (step.action == ScriptStep::Action::Drip) Drip(client, wakeup[0], step.reply);
+        if (step.action != ScriptStep::Action::Reply) continue;
+        if (step.delay.count() > 0) std::this_thread::sleep_for(step.delay);
+        ::send(client, step.reply.data(), step.reply.size(), MSG_NOSIGNAL);
     }
-    ::close(client);
+}
+
+int FakeServer::Connections() {
+    std::lock_guard lock(mutex);
+    return connections;
 }
 
 std::vector<Bytes> FakeServer::Requests() {
@@ -102,6 +119,13 @@ std::vector<Bytes> FakeServer::Requests() {
 bool FakeServer::WaitForRequests(std::size_t n) {
     std::unique_lock lock(mutex);
     return arrived.wait_for(lock, std::chrono::seconds(20), [&] { return requests.size() >= n; });
+}
+
+Bytes GreetingReply(std::size_t bodySize) {
+    Bytes text(bodySize, 0);
+    const std::string welcome = "Welcome to the Voln Server v0.6.7 (May  4 2018)";
+    std::copy(welcome.begin(), welcome.end(), text.begin());
+    return Message(0, text);
 }
 
 void PutU32(Bytes& out, std::uint32_t value) {
@@ -122,17 +146,29 @@ std::uint32_t GetU32(const Bytes& in, std::size_t at) {
 Bytes Message(std::uint8_t type, const Bytes& payload) { return wire::FrameMessage(0, type, payload); }
 
 // Node i gets centre (10 i, 0, 0) and half sizes (5, 5, 5) times boxScale.
-Bytes NodeList(const std::vector<std::int32_t>& ids, float boxScale) {
+namespace {
+
+Bytes Nodes(const std::vector<std::pair<std::int32_t, float>>& idAndX, float half) {
     std::vector<wire::NodeRecord> records;
-    for (std::int32_t id : ids) {
+    for (const auto& [id, x] : idAndX) {
         wire::NodeRecord node;
         node.id = std::uint32_t(id);
-        node.centre = {10.0f * float(id), 0.0f, 0.0f};
-        node.halfExtents = {5.0f * boxScale, 5.0f * boxScale, 5.0f * boxScale};
+        node.centre = {x, 0.0f, 0.0f};
+        node.halfExtents = {half, half, half};
         records.push_back(node);
     }
     return Message(3, wire::EncodeNodeList(records));
 }
+
+}  // namespace
+
+Bytes NodeList(const std::vector<std::int32_t>& ids, float boxScale) {
+    std::vector<std::pair<std::int32_t, float>> idAndX;
+    for (std::int32_t id : ids) idAndX.emplace_back(id, 10.0f * float(id));
+    return Nodes(idAndX, 5.0f * boxScale);
+}
+
+Bytes NodeListAt(const std::vector<std::pair<std::int32_t, float>>& idAndX) { return Nodes(idAndX, 5.0f); }
 
 Bytes TownObject(std::int32_t id, std::int32_t nodeId, float x, float turn) {
     wire::ObjectRecord record;

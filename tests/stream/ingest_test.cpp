@@ -99,6 +99,75 @@ TEST_F(IngestFixture, ModelNameOfSixteenBytesHasNoTerminator) {
     EXPECT_EQ(lookups, std::vector<std::string>{"abcdefghijklmnop"});
 }
 
+// A store with a small budget, holding announced nodes 10 units wide.
+struct BudgetFixture : IngestFixture {
+    void SetUp() override { store.budget = {10, 6, 100.0f}; }
+    // A held node at x with n objects; needed as of the current pass.
+    void Hold(std::int32_t id, float x, int n) {
+        CSceneNode& node = store.nodes[id];
+        node.id = id;
+        node.center = {x, 0, 0};
+        node.aabbHalf = {5, 5, 5};
+        node.announced = true;
+        node.lastNeeded = store.ingestPasses;
+        for (int k = 0; k < n; ++k) node.objects[k].nodeId = id;
+        ++store.nodesTotal;
+        store.objectsTotal += n;
+    }
+    void IngestAt(float x, const std::vector<Bytes>& records) {
+        camera.target = {x, 0, 0};
+        for (const Bytes& r : records) store.pendingObjects.push_back(ToRecord(r));
+        IngestObjects(store, camera, [this](const std::string& name) { return Create(name); });
+    }
+    std::vector<std::int32_t> Held() const {
+        std::vector<std::int32_t> ids;
+        for (const auto& [id, node] : store.nodes) ids.push_back(id);
+        return ids;
+    }
+};
+
+TEST_F(BudgetFixture, FarNodesGoLeastRecentlyNeededFirstOnlyOnceOverBudget) {
+    Hold(1, 0, 4);
+    IngestAt(0, {});
+    Hold(2, 0, 4);  // needed one pass later than node 1
+    IngestAt(2000, {});
+    EXPECT_EQ(Held(), (std::vector<std::int32_t>{1, 2})) << "8 of 10 objects: within budget, far or not";
+
+    IngestAt(2000, {TownObject(1, 3, 2000), TownObject(2, 3, 2000), TownObject(3, 3, 2000)});
+    EXPECT_EQ(Held(), (std::vector<std::int32_t>{2, 3})) << "node 1 goes, needed longest ago";
+    EXPECT_EQ(store.objectsTotal, 7);
+    EXPECT_EQ(store.nodesTotal, 1) << "node 3 was never announced";
+    EXPECT_EQ(store.recordsRefused, 0u);
+}
+
+TEST_F(BudgetFixture, NodesWithinTheRadiusStayAndAFullStoreRefusesNewObjects) {
+    Hold(1, 590, 4);  // 585 from the camera
+    Hold(2, -300, 4);
+    std::vector<Bytes> flood;
+    for (int id = 0; id < 50; ++id) flood.push_back(TownObject(100 + id, 5));
+    IngestAt(0, flood);
+    EXPECT_EQ(Held(), (std::vector<std::int32_t>{1, 2, 5}));
+    EXPECT_EQ(store.objectsTotal, 10) << "held to the budget";
+    EXPECT_EQ(store.recordsRefused, 48u);
+
+    // A server that keeps sending new objects for ever new nodes gets no further.
+    for (int round = 0; round < 20; ++round) {
+        std::vector<Bytes> more;
+        for (int id = 0; id < 30; ++id) more.push_back(TownObject(1000 * round + id, 1000 + round));
+        IngestAt(0, more);
+    }
+    EXPECT_LE(store.objectsTotal, 10);
+    EXPECT_LE(store.nodes.size(), 6u);
+}
+
+TEST_F(BudgetFixture, NodesOverTheirCapGoEvenWithFewObjects) {
+    for (int id = 1; id <= 6; ++id) Hold(id, 1000.0f * float(id), 0);
+    IngestAt(0, {TownObject(1, 50)});
+    EXPECT_EQ(Held(), (std::vector<std::int32_t>{1, 2, 3, 4, 5, 50})) << "6 goes, the farthest of the equally old";
+    EXPECT_EQ(store.nodes.size(), 6u);
+    EXPECT_EQ(store.nodesTotal, 5);
+}
+
 struct TurnCase {
     float degrees;
     Vec4 column0;

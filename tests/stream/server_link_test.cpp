@@ -13,13 +13,6 @@ namespace {
 
 using Action = ScriptStep::Action;
 
-Bytes GreetingReply(std::size_t bodySize = 128) {
-    Bytes text(bodySize, 0);
-    const std::string welcome = "Welcome to the Voln Server v0.6.7 (May  4 2018)";
-    std::copy(welcome.begin(), welcome.end(), text.begin());
-    return Message(0, text);
-}
-
 struct LinkFixture : ::testing::Test {
     void Start(std::vector<ScriptStep> script) {
         server = std::make_unique<FakeServer>(std::move(script));

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <future>
+#include <set>
 
 #include "fake_server.h"
 #include "stream_step.h"
@@ -115,6 +117,105 @@ TEST(StreamOffline, NoConnectionMeansNoNodes) {
     RunStreaming(link, store);
     EXPECT_EQ(store.nodesTotal, 0);
     EXPECT_TRUE(store.nodes.empty());
+}
+
+}  // namespace
+
+namespace {
+
+std::vector<std::uint32_t> RequestedIds(const Bytes& request) {
+    std::vector<std::uint32_t> ids;
+    for (std::uint32_t i = 0; i < GetU32(request, 11); ++i) ids.push_back(GetU32(request, 15 + 4 * i));
+    return ids;
+}
+
+std::vector<std::int32_t> Range(std::int32_t first, std::int32_t last) {
+    std::vector<std::int32_t> ids;
+    for (std::int32_t id = first; id <= last; ++id) ids.push_back(id);
+    return ids;
+}
+
+TEST_F(StreamFixture, NodesAreAskedForNearestFirstInBoundedBatches) {
+    // Nodes 1..70 stand at x = 10 .. 700; the camera at x = 350.
+    Start({{Action::Reply, NodeList(Range(1, 70))}, {Action::Reply, ObjectList({})}, {Action::Reply, ObjectList({})}});
+    store.networkCamera.target = {350.0f, 0.0f, 0.0f};
+    StreamStep(link, store);
+    StreamStep(link, store);
+    const std::vector<Bytes> requests = server->Requests();
+    ASSERT_EQ(requests.size(), 3u) << "the second batch needs no new node list";
+    ASSERT_EQ(requests[1][10], 4);
+    const std::vector<std::uint32_t> first = RequestedIds(requests[1]);
+    ASSERT_EQ(first.size(), kNodesPerRequest);
+    EXPECT_EQ(first[0], 35u);
+    EXPECT_EQ(std::set<std::uint32_t>(first.begin() + 1, first.begin() + 3), (std::set<std::uint32_t>{34, 36}));
+    ASSERT_EQ(requests[2][10], 4);
+    EXPECT_EQ(RequestedIds(requests[2]), (std::vector<std::uint32_t>{67, 2, 68, 1, 69, 70}));
+    std::lock_guard lock(store.sceneMutex);
+    EXPECT_EQ(store.nodes.at(70).state, NodeState::Held);
+}
+
+TEST_F(StreamFixture, NodesTheCameraLeftAreNeitherAskedForNorApplied) {
+    // Node 1 by the origin, node 60 near the edge of the radius, 64 more just
+    // beyond it on the other side, so that two of them miss the first batch.
+    std::vector<std::pair<std::int32_t, float>> nodes = {{1, 10.0f}, {60, 590.0f}};
+    for (std::int32_t id : Range(100, 163)) nodes.emplace_back(id, -596.0f);
+    Start({{Action::Reply, NodeListAt(nodes)},
+           {Action::Reply, ObjectList({TownObject(1, 1), TownObject(2, 60)}), 150ms},
+           {Action::Reply, NodeList({})}});
+    store.networkCamera.target = {0.0f, 0.0f, 0.0f};
+    auto step = std::async(std::launch::async, [&] { StreamStep(link, store); });
+    ASSERT_TRUE(server->WaitForRequests(2));
+    {
+        // While the objects are on their way the camera moves 500 units back:
+        // node 60 leaves the radius, node 1 and the near ones stay.
+        std::lock_guard lock(store.sceneMutex);
+        store.networkCamera.target = {-500.0f, 0.0f, 0.0f};
+    }
+    ASSERT_EQ(step.wait_for(10s), std::future_status::ready);
+    {
+        std::lock_guard lock(store.sceneMutex);
+        ASSERT_EQ(store.pendingObjects.size(), 1u) << "the record of node 60 is dropped";
+        EXPECT_EQ(store.pendingObjects[0][49], 1);
+        EXPECT_EQ(store.nodes.count(60), 0u) << "so that it is asked for when named again";
+        EXPECT_EQ(store.nodes.at(1).state, NodeState::Held);
+    }
+    const std::vector<std::uint32_t> first = RequestedIds(server->Requests()[1]);
+    EXPECT_EQ(first.size(), kNodesPerRequest);
+    EXPECT_EQ(std::count(first.begin(), first.end(), 60u), 1);
+    IngestObjects(store, store.networkCamera, MakeObject);
+
+    // Far away now: the wanted nodes left behind are forgotten, not sent.
+    {
+        std::lock_guard lock(store.sceneMutex);
+        store.networkCamera.target = {5000.0f, 0.0f, 0.0f};
+    }
+    const int before = NodesTotal();
+    StreamStep(link, store);
+    EXPECT_EQ(server->Requests().size(), 3u) << "a node list, and nothing to ask objects for";
+    EXPECT_EQ(NodesTotal(), before - 2);
+}
+
+TEST_F(StreamFixture, NodesWhoseObjectsWereLostWithTheLinkAreAskedForAgain) {
+    Start({{Action::Reply, NodeList({1, 2})},
+           {Action::Close, {}},
+           {Action::Reply, ObjectList({TownObject(10, 1), TownObject(11, 2)})}});
+    testing::internal::CaptureStdout();
+    StreamStep(link, store);
+    EXPECT_FALSE(link.IsConnected());
+    {
+        std::lock_guard lock(store.sceneMutex);
+        EXPECT_EQ(store.nodes.at(1).state, NodeState::Wanted);
+        EXPECT_EQ(store.nodes.at(2).state, NodeState::Wanted);
+    }
+    ASSERT_TRUE(link.Reconnect("127.0.0.1", server->Port()));
+    testing::internal::GetCapturedStdout();
+    StreamStep(link, store);
+    const std::vector<Bytes> requests = server->Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(RequestedIds(requests[2]), (std::vector<std::uint32_t>{1, 2}));
+    EXPECT_EQ(NodesTotal(), 2);
+    std::lock_guard lock(store.sceneMutex);
+    EXPECT_EQ(store.pendingObjects.size(), 2u);
 }
 
 }  // namespace

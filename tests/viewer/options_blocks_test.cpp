@@ -21,13 +21,15 @@ TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
     EXPECT_EQ(options->frames, 0);
     EXPECT_EQ(options->screenshot, "");
     EXPECT_FALSE(options->bench);
+    EXPECT_EQ(options->budget, 50000u);
     EXPECT_EQ(options->sampling, SamplingRequest::Auto);
 }
 
 TEST(ViewerOptions, AllOptions) {
     std::string error;
     const auto options = Parse(
-        {"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench", "--sampling", "trilinear"},
+        {"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench", "--sampling", "trilinear",
+         "--budget", "800"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->serverHost, "10.0.0.2");
@@ -35,6 +37,7 @@ TEST(ViewerOptions, AllOptions) {
     EXPECT_EQ(options->frames, 60);
     EXPECT_EQ(options->screenshot, "a.png");
     EXPECT_TRUE(options->bench);
+    EXPECT_EQ(options->budget, 800u);
     EXPECT_EQ(options->sampling, SamplingRequest::Trilinear);
 }
 
@@ -69,6 +72,16 @@ TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnle
     }
 }
 
+TEST(ViewerOptions, VerboseAndGlutsOwnOptionsAreAccepted) {
+    std::string error;
+    const auto options = Parse({"-display", ":3", "--verbose", "-geometry", "640x480+0+0", "-sync", "--frames", "2",
+                                "-iconic", "-direct", "-indirect", "-gldebug"},
+                               error);
+    ASSERT_TRUE(options) << error;
+    EXPECT_TRUE(options->verbose);
+    EXPECT_EQ(options->frames, 2);
+}
+
 TEST(ViewerOptions, BadArgumentsAreRefused) {
     const std::vector<std::vector<const char*>> bad = {
         {"--server"},
@@ -81,6 +94,10 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--frames", "-5"},
         {"--frames", "ten"},
         {"--frames"},
+        {"--budget", "0"},
+        {"--budget", "-1"},
+        {"--budget", "99999999999"},
+        {"--budget"},
         {"--screenshot"},
         {"--screenshot", ""},
         {"--sampling"},
@@ -88,6 +105,8 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--sampling", ""},
         {"--fast"},
         {"extra"},
+        {"-display"},
+        {"-geometry"},
     };
     for (const auto& args : bad) {
         std::string error;

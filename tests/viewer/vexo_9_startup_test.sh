@@ -5,6 +5,9 @@ set -u
 program=$1
 shaders=$2
 close_window=$3
+# shellcheck source=../support/require_display.sh
+source "$(dirname "$0")/../support/require_display.sh"
+require_display
 folder=$(mktemp -d)
 trap 'kill "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
 pid=
@@ -73,8 +76,10 @@ code=$?
 [ "$code" = 0 ] || fail "exit code after closing the window is $code"
 pid=
 
-# --frames ends the program with code 0 and --screenshot saves the last frame.
-timeout 60 "$program" "${offline[@]}" --frames 60 --screenshot shot.png >frames.log 2>&1
+# --frames ends the program with code 0 and --screenshot saves the last frame;
+# --verbose puts the shader log on the console.
+rm -f vexo_9_shaders.log
+timeout 60 "$program" "${offline[@]}" --frames 60 --screenshot shot.png --verbose >frames.log 2>&1
 code=$?
 [ "$code" = 0 ] || fail "exit code after --frames 60 is $code"
 [ -s shot.png ] || fail "no screenshot"
@@ -93,6 +98,18 @@ for name in DirectLight SkyBox BoundingBox SimplePostProcessing GreyPostProcessi
 done
 expected+="XML-loading result: No error|"
 [ "$order" = "$expected" ] || fail "start-up order: $order"
+
+[ ! -e vexo_9_shaders.log ] || fail "--verbose wrote vexo_9_shaders.log"
+
+# Without --verbose the shader log goes to a file, and the console says where.
+timeout 60 "$program" "${offline[@]}" --frames 5 >quiet.log 2>&1
+code=$?
+[ "$code" = 0 ] || fail "exit code after --frames 5 is $code"
+[ "$(head -n 1 quiet.log)" = "Shader log in vexo_9_shaders.log (--verbose shows it here)" ] ||
+  fail "first line without --verbose: $(head -n 1 quiet.log)"
+! grep -q -E 'LOADING|shader text|program status' quiet.log || fail "shader log on the console without --verbose"
+[ "$(grep -c '^program status \.\.\. 1$' vexo_9_shaders.log)" = 9 ] || fail "not nine linked programs in vexo_9_shaders.log"
+grep -q '^XML-loading result: No error$' quiet.log || fail "no XML-loading line on the console"
 
 # The texture sampling is chosen by the renderer and said in one line, before
 # the catalogue is read; --sampling forces either choice. Test displays are

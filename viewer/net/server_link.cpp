@@ -56,12 +56,24 @@ bool ServerLink::Connect(const std::string& address, int port) {
     // The only start-up sockets need here: a dead peer must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
     Print("OK\n");
+    return Open(address, port, true);
+}
 
+bool ServerLink::Reconnect(const std::string& address, int port) {
+    if (socket >= 0) ::close(socket);
+    socket = -1;
+    connected = false;
+    lostReason.clear();
+    failure = {};
+    return Open(address, port, false);
+}
+
+bool ServerLink::Open(const std::string& address, int port, bool report) {
     socket = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (socket < 0) {
+    if (report && socket < 0) {
         std::printf("Could not create socket : %d\n", errno);
         std::fflush(stdout);
-    } else {
+    } else if (report) {
         Print("Socket created.\n");
     }
 
@@ -77,13 +89,16 @@ bool ServerLink::Connect(const std::string& address, int port) {
         result = ::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
     }
     if (result != 0) {
-        std::printf("Connection failed : %d\n", errno);
-        std::fflush(stdout);
+        lostReason = std::strerror(errno);
+        if (report) {
+            std::printf("Connection failed : %d\n", errno);
+            std::fflush(stdout);
+        }
         if (socket >= 0) ::close(socket);
         socket = -1;
         return false;
     }
-    Print("Connection is established.\n");
+    if (report) Print("Connection is established.\n");
     connected = true;
     return true;
 }
@@ -267,8 +282,11 @@ bool ServerLink::CountFits(std::uint32_t count, std::size_t recordSize) {
 
 void ServerLink::GiveUp(const char* reason, LinkFailure why) {
     failure = why;
-    std::printf("Server connection lost (%s); streaming stopped\n", reason);
-    std::fflush(stdout);
+    lostReason = reason;
+    if (reportLoss) {
+        std::printf("Server connection lost (%s); streaming stopped\n", reason);
+        std::fflush(stdout);
+    }
     connected = false;
     ::close(socket);
     socket = -1;

@@ -33,6 +33,8 @@ public:
 
     // Prints the four start-up lines; false when the connection failed.
     bool Connect(const std::string& address, int port);
+    // A new connection after a loss, without the start-up lines.
+    bool Reconnect(const std::string& address, int port);
     // The earliest edition greets with its own counter value.
     std::string RequestGreeting(std::uint16_t counter = 0);
     std::vector<wire::NodeRecord> RequestNodes(float x, float y, float z, float radius);
@@ -53,6 +55,11 @@ public:
     // How long a whole reply may take, from its request, before the connection
     // is given up: a server that drips bytes must not hold a viewer for ever.
     std::chrono::milliseconds replyTimeout{10000};
+    // Print the loss as the end of streaming; off when the caller reconnects
+    // and reports the loss itself.
+    bool reportLoss = true;
+    // Why the last connect failed or the connection was given up.
+    const std::string& LostReason() const { return lostReason; }
 
 private:
     bool SendAll(const std::uint8_t* data, std::size_t size);
@@ -67,10 +74,12 @@ private:
     std::vector<ObjectRecordBytes> ExchangeObjectList(const std::vector<std::uint8_t>& request);
     void StartReply();
     void GiveUp(const char* reason, LinkFailure why);
+    bool Open(const std::string& address, int port, bool report);
 
     int socket = -1;
     bool connected = false;
     LinkFailure failure;
+    std::string lostReason;
     std::chrono::steady_clock::time_point replyDeadline;
     // The whole-scene reply being read across calls.
     bool sceneRequested = false;

@@ -1,13 +1,85 @@
 #include "stream_step.h"
 
+#include <algorithm>
+#include <cmath>
+
+#include "scene/node_range.h"
+
 namespace {
 
-constexpr float kStreamRadius = 600.0f;
+// A new node list is asked for once the camera moved this far, or when every
+// known node has been asked for.
+constexpr float kNodesAgainAfter = 25.0f;
+
+bool InRange(const CSceneNode& node, const Vec3& target) { return GroundDistance(node, target) <= kStreamRadius; }
+
+float GroundSpan(const Vec3& a, const Vec3& b) {
+    const float dx = a.x - b.x, dz = a.z - b.z;
+    return std::sqrt(dx * dx + dz * dz);
+}
+
+// Under sceneMutex: nodes named in the list that the store does not know, as wanted.
+void AddAnnounced(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) {
+    const int before = store.nodesTotal;
+    for (const wire::NodeRecord& record : reply) {
+        const std::int32_t id = std::int32_t(record.id);
+        // A known node keeps the box it arrived with.
+        if (store.nodes.count(id)) continue;
+        if (store.nodes.size() >= store.budget.nodes) break;
+        ++store.nodesTotal;
+        CSceneNode& node = store.nodes[id];
+        node.id = id;
+        node.center = {record.centre[0], record.centre[1], record.centre[2]};
+        node.aabbHalf = {record.halfExtents[0], record.halfExtents[1], record.halfExtents[2]};
+        node.state = NodeState::Wanted;
+        node.announced = true;
+    }
+    if (store.nodesTotal != before) store.batchNodes = kNodesPerRequest;
+}
+
+// Under sceneMutex: the wanted nodes nearest the target, marked as requested;
+// wanted nodes the camera has left are forgotten, so they are named again
+// when it comes back.
+std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& target) {
+    std::vector<std::pair<float, std::int32_t>> wanted;
+    for (auto it = store.nodes.begin(); it != store.nodes.end();) {
+        CSceneNode& node = it->second;
+        if (node.state != NodeState::Wanted) {
+            ++it;
+            continue;
+        }
+        const float distance = GroundDistance(node, target);
+        if (distance > kStreamRadius) {
+            ForgetNode(store, it++);
+            continue;
+        }
+        wanted.emplace_back(distance, node.id);
+        ++it;
+    }
+    const std::size_t take = std::min(wanted.size(), store.batchNodes);
+    // The nearest come in a small batch; the rest in ever larger ones, so a
+    // whole radius still fills in a few exchanges.
+    if (take > 0) store.batchNodes = std::min(store.batchNodes * 2, kMostNodesPerRequest);
+    std::partial_sort(wanted.begin(), wanted.begin() + std::ptrdiff_t(take), wanted.end());
+    std::vector<std::int32_t> ids;
+    ids.reserve(take);
+    for (std::size_t i = 0; i < take; ++i) {
+        ids.push_back(wanted[i].second);
+        store.nodes.at(wanted[i].second).state = NodeState::Requested;
+    }
+    return ids;
+}
+
+bool AnyWanted(const CSceneStore& store) {
+    return std::any_of(store.nodes.begin(), store.nodes.end(),
+                       [](const auto& entry) { return entry.second.state == NodeState::Wanted; });
+}
 
 }  // namespace
 
 void StreamStep(ServerLink& link, CSceneStore& store) {
     Vec3 target;
+    bool askNodes = true;
     {
         std::unique_lock lock(store.sceneMutex);
         if (!store.pendingObjects.empty()) {
@@ -15,30 +87,52 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
             return;
         }
         target = store.networkCamera.target;
+        askNodes = !store.nodesAsked || GroundSpan(target, store.nodesAskedAt) >= kNodesAgainAfter || !AnyWanted(store);
     }
 
-    const std::vector<wire::NodeRecord> reply = link.RequestNodes(target.x, target.y, target.z, kStreamRadius);
+    std::vector<wire::NodeRecord> reply;
+    if (askNodes) {
+        reply = link.RequestNodes(target.x, target.y, target.z, kStreamRadius);
+        if (!link.IsConnected()) return;
+    }
 
-    std::vector<std::int32_t> newIds;
+    std::vector<std::int32_t> ids;
     {
         std::lock_guard lock(store.sceneMutex);
-        for (const wire::NodeRecord& record : reply) {
-            const std::int32_t id = std::int32_t(record.id);
-            // A known node keeps the box it arrived with.
-            if (store.nodes.count(id)) continue;
-            ++store.nodesTotal;
-            CSceneNode& node = store.nodes[id];
-            node.id = id;
-            node.center = {record.centre[0], record.centre[1], record.centre[2]};
-            node.aabbHalf = {record.halfExtents[0], record.halfExtents[1], record.halfExtents[2]};
-            newIds.push_back(id);
+        if (askNodes) {
+            store.nodesAsked = true;
+            store.nodesAskedAt = target;
+            AddAnnounced(store, reply);
         }
+        ids = TakeNearestWanted(store, store.networkCamera.target);
     }
 
-    std::vector<ObjectRecordBytes> objects = link.RequestNodeObjects(newIds);
-    if (objects.empty()) return;
+    std::vector<ObjectRecordBytes> objects = link.RequestNodeObjects(ids);
     std::lock_guard lock(store.sceneMutex);
-    store.pendingObjects.insert(store.pendingObjects.end(), objects.begin(), objects.end());
+    const Vec3 now = store.networkCamera.target;
+    const bool lost = !link.IsConnected();
+    // Nodes whose reply never came are wanted again; those the camera left
+    // while their reply was on its way are not applied.
+    std::vector<std::int32_t> stale;
+    for (std::int32_t id : ids) {
+        auto node = store.nodes.find(id);
+        if (node == store.nodes.end() || node->second.state != NodeState::Requested) continue;
+        if (lost) {
+            node->second.state = NodeState::Wanted;
+        } else if (!InRange(node->second, now)) {
+            stale.push_back(id);
+            ForgetNode(store, node);
+        } else {
+            node->second.state = NodeState::Held;
+        }
+    }
+    if (lost) return;
+    std::sort(stale.begin(), stale.end());
+    for (const ObjectRecordBytes& record : objects) {
+        wire::ByteReader reader(record);
+        const std::int32_t nodeId = std::int32_t(wire::ObjectRecord::Read(reader).nodeId);
+        if (!std::binary_search(stale.begin(), stale.end(), nodeId)) store.pendingObjects.push_back(record);
+    }
 }
 
 void RunStreaming(ServerLink& link, CSceneStore& store) {

@@ -1,6 +1,6 @@
 #pragma once
 // The network thread of vexo_9: nodes around the camera, then the objects of
-// the nodes not seen before, queued for the main thread.
+// the nodes not seen before, nearest first, queued for the main thread.
 #include "server_link.h"
 #include "scene/scene_store.h"
 

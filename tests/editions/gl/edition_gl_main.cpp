@@ -2,6 +2,7 @@
 // from a folder of their own holding the shader texts.
 #include "platform/platform.h"
 
+#include "../../support/display_check.h"
 #include "../../support/guarded_run.h"
 #include "../../support/temp_folder.h"
 
@@ -13,6 +14,7 @@
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (!testing_support::DisplayAvailable()) return testing_support::kSkipReturnCode;
     int result = 1;
     {
         testing_support::TempFolder folder;

@@ -1,6 +1,8 @@
 // The GL tests share one hidden-in-plain-sight window and its 3.3 core context.
 #include "platform/platform.h"
 
+#include "../../support/display_check.h"
+
 #include <GL/glew.h>
 #include <gtest/gtest.h>
 
@@ -10,6 +12,8 @@
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
+    if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    if (!testing_support::DisplayAvailable()) return testing_support::kSkipReturnCode;
     InitWindowSystem(argc, argv);
     OpenViewerWindow("viewer_gl_tests");
     if (!InitGlew()) return 1;

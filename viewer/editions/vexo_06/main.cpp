@@ -65,6 +65,9 @@ std::string Title(int framesPerSecond) {
 int main(int argc, char** argv) {
     ViewerHooks hooks;
     hooks.windowName = "vexo_06";
+    hooks.summary =
+        "The earliest edition: asks for the whole demo scene at every idle step and\n"
+        "draws it straight into a white window, without sky, anti-aliasing or post pass.\n";
     hooks.farPlane = kFarPlane06;
     hooks.moveSpeed = kMoveSpeed06;
     hooks.wheelZoom = kWheelZoom06;

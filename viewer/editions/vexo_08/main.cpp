@@ -72,6 +72,10 @@ void Keyboard(unsigned char key) {
 int main(int argc, char** argv) {
     ViewerHooks hooks;
     hooks.windowName = "vexo_08";
+    hooks.summary =
+        "The earlier edition: streams the town around its camera with area requests\n"
+        "(radius 600) and finishes each frame with one picture pass (normal, grey or\n"
+        "sepia) instead of blur and depth of field.\n";
     hooks.connect = Connect;
     hooks.streamStep = Stream;
     hooks.ingestObjects = Ingest;

@@ -5,29 +5,39 @@
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "server_link.h"
-#include "stream_step.h"
+#include "reconnecting_stream.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 ServerLink serverLink;
+std::unique_ptr<ReconnectingStream> stream;
 
 void Connect(const ViewerOptions& options) {
-    serverLink.Connect(options.serverHost, options.serverPort);
+    // A broken greeting is reported as a loss, then retried.
+    serverLink.reportLoss = false;
+    const bool connected = serverLink.Connect(options.serverHost, options.serverPort);
     std::printf("%s\n", serverLink.RequestGreeting().c_str());
+    sceneStore.budget = StoreBudget::ForObjects(options.budget);
+    stream =
+        std::make_unique<ReconnectingStream>(serverLink, sceneStore, options.serverHost, options.serverPort, connected);
 }
 
-bool Stream() {
-    if (!serverLink.IsConnected()) return false;
-    StreamStep(serverLink, sceneStore);
-    return true;
-}
+bool Stream() { return stream->Step(); }
 
 void Ingest() {
     IngestObjects(sceneStore, camera, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
+    // Written by this thread only, so read without the lock.
+    static bool toldFull = false;
+    if (!toldFull && sceneStore.recordsRefused > 0) {
+        toldFull = true;
+        std::printf("Scene store full: %zu objects held within the streaming radius; more are not shown (--budget)\n",
+                    sceneStore.budget.objects);
+    }
 }
 
 void BuildVisibleList() { CRenderer::Instance().BuildVisibleList(); }

@@ -4,14 +4,17 @@
 #include "app/viewer_modes.h"
 #include "camera/input_latch.h"
 #include "platform/platform.h"
+#include "program_info.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "shader/shader_program.h"
 #include "title/title_text.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 
 namespace {
@@ -113,6 +116,38 @@ void Keyboard(unsigned char key, int /*x*/, int /*y*/) {
         ApplyModeKey9(key, CRenderer::Instance().msaaMode, cullingMode);
 }
 
+// Answered before GLUT opens the display, so that it works without one.
+void AnswerInfoRequest(int argc, char** argv) {
+    switch (FindInfoRequest(argc, argv, kViewerValueOptions)) {
+        case InfoRequest::help:
+            std::fputs(ViewerHelpText(hooks.windowName, hooks.summary).c_str(), stdout);
+            EndProcess(0);
+        case InfoRequest::version:
+            std::fputs(VersionText(hooks.windowName).c_str(), stdout);
+            EndProcess(0);
+        case InfoRequest::none:
+            break;
+    }
+}
+
+// Hundreds of lines of shader text would bury the console's few lines that
+// matter. The log goes to the working directory, or to the temporary folder
+// when that is not writable (an installed copy).
+void RouteShaderLog() {
+    if (options.verbose) return;
+    const std::string name = ShaderLogName(hooks.windowName);
+    const char* temp = std::getenv("TMPDIR");
+    for (const std::string& path : {name, std::string(temp && *temp ? temp : "/tmp") + "/" + name}) {
+        if (FILE* log = std::fopen(path.c_str(), "w")) {
+            // Complete up to the last step even when the process is killed.
+            std::setvbuf(log, nullptr, _IOLBF, 0);
+            SetShaderLog(log);
+            std::printf("Shader log in %s (--verbose shows it here)\n", path.c_str());
+            return;
+        }
+    }
+}
+
 void NetworkThread() {
     while (hooks.streamStep()) {
     }
@@ -126,9 +161,9 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
     // Console lines reach pipes and files as they are written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ClockTicks();
+    AnswerInfoRequest(argc, argv);
 
-    // The console already speaks UTF-8, the encoding of every text here.
-    InitWindowSystem(argc, argv);
+    // A mistyped option is told before a missing display is.
     std::string error;
     const auto parsed = ParseViewerOptions(argc, argv, error);
     if (!parsed) {
@@ -136,6 +171,10 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
         EndProcess(2);
     }
     options = *parsed;
+
+    // The console already speaks UTF-8, the encoding of every text here.
+    InitWindowSystem(argc, argv);
+    RouteShaderLog();
 
     OpenViewerWindow(hooks.windowName);
     if (!InitGlew()) EndProcess(0);

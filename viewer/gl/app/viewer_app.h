@@ -21,6 +21,11 @@ struct ViewerHooks {
 
     // What an earlier edition does differently; the defaults are vexo_9's.
     const char* windowName = "vexo_9";
+    // What --help says the edition does, a few lines ending in a newline.
+    const char* summary =
+        "Streams the town node by node around a camera and draws it with Phong\n"
+        "lighting, frustum and node culling, level of detail, anti-aliasing, blur\n"
+        "and depth of field under a sky.\n";
     float farPlane = 400.0f;
     float moveSpeed = 33.3f;
     WheelZoom wheelZoom;

@@ -125,7 +125,7 @@ int64_t ClockTicks() {
 int64_t ClockFrequency() { return 1000000000; }
 
 void EndProcess(int code) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // Every stream, the shader log file too.
+    std::fflush(nullptr);
     _exit(code);
 }

@@ -4,6 +4,7 @@
 #include "files/file_text.h"
 
 #include <algorithm>
+#include <cstdarg>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -12,6 +13,20 @@
 #include <vector>
 
 namespace {
+
+FILE* shaderLog = stdout;
+
+// A failure is shown on the console as well when the log goes elsewhere.
+__attribute__((format(printf, 1, 2))) void LogFailure(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    va_list again;
+    va_copy(again, args);
+    std::vfprintf(shaderLog, format, args);
+    if (shaderLog != stdout) std::vprintf(format, again);
+    va_end(again);
+    va_end(args);
+}
 
 constexpr const char* kRule = "********************************************************************************";
 constexpr int kLogBytes = 1024;
@@ -28,47 +43,47 @@ constexpr ShaderKind kVertex{GL_VERTEX_SHADER, "VERTEX", "vertex", "Vertex"};
 constexpr ShaderKind kFragment{GL_FRAGMENT_SHADER, "FRAGMENT", "fragment", "Fragment"};
 
 int LoadShader(const ShaderKind& kind, const std::string& path, GLuint& shader) {
-    std::printf("\n%s\n", kRule);
-    std::printf("LOADING %s SHADER \"%s\"\n", kind.upper, path.c_str());
+    std::fprintf(shaderLog, "\n%s\n", kRule);
+    std::fprintf(shaderLog, "LOADING %s SHADER \"%s\"\n", kind.upper, path.c_str());
     // Only a regular file is opened: a FIFO named like a shader would block.
     const FileCheck check = CheckFile(path);
     if (check.kind != FileKind::Regular) {
-        std::printf("file %s can't be found\n", path.c_str());
+        LogFailure("file %s can't be found\n", path.c_str());
         return 1;
     }
-    std::printf("file size: %i bytes\n", static_cast<int>(std::min<std::uint64_t>(check.size, INT32_MAX)));
+    std::fprintf(shaderLog, "file size: %i bytes\n", static_cast<int>(std::min<std::uint64_t>(check.size, INT32_MAX)));
     if (check.size > kMaxShaderBytes) {
-        std::printf("file %s is too large\n", path.c_str());
+        LogFailure("file %s is too large\n", path.c_str());
         return 1;
     }
     const std::optional<std::string> read = ReadWholeFile(path, kMaxShaderBytes);
     if (!read) {
-        std::printf("file %s can't be found\n", path.c_str());
+        LogFailure("file %s can't be found\n", path.c_str());
         return 1;
     }
     // Printed and compiled up to its first zero byte, as a C string.
     const std::string text(read->c_str());
-    std::printf("%s shader text:\n\n%s\n", kind.lower, text.c_str());
+    std::fprintf(shaderLog, "%s shader text:\n\n%s\n", kind.lower, text.c_str());
 
     shader = glCreateShader(kind.type);
     if (shader == 0) {
-        std::printf("%s Shader can not be created\n", kind.capital);
+        LogFailure("%s Shader can not be created\n", kind.capital);
         return 1;
     }
-    std::printf("\n%s shader glCreateShader (%4.4i)\t ... OK\n", kind.lower, static_cast<int>(shader));
+    std::fprintf(shaderLog, "\n%s shader glCreateShader (%4.4i)\t ... OK\n", kind.lower, static_cast<int>(shader));
     const GLchar* source = text.data();
     glShaderSource(shader, 1, &source, nullptr);
-    std::printf("%s shader glShaderSource\t\t ... OK\n", kind.lower);
+    std::fprintf(shaderLog, "%s shader glShaderSource\t\t ... OK\n", kind.lower);
     glCompileShader(shader);
-    std::printf("%s shader glCompileShader\t\t ... OK\n", kind.lower);
+    std::fprintf(shaderLog, "%s shader glCompileShader\t\t ... OK\n", kind.lower);
     GLint status = 0;
     glGetShaderiv(shader, GL_COMPILE_STATUS, &status);
-    std::printf("%s shader status ... %i\n\n", kind.lower, static_cast<int>(status));
+    std::fprintf(shaderLog, "%s shader status ... %i\n\n", kind.lower, static_cast<int>(status));
     if (status != 0) return 0;
     char log[kLogBytes] = {};
     glGetShaderInfoLog(shader, kLogBytes, nullptr, log);
     log[kLogBytes - 1] = '\0';
-    std::printf("%s shader error:\n%s\n", kind.lower, log);
+    LogFailure("%s shader error:\n%s\n", kind.lower, log);
     return 1;
 }
 
@@ -81,13 +96,15 @@ void BindBlock(GLuint program, const char* name, GLuint binding) {
 
 }  // namespace
 
+void SetShaderLog(FILE* log) { shaderLog = log != nullptr ? log : stdout; }
+
 int CShaderProgram::LoadVertexShader(const std::string& path) { return LoadShader(kVertex, path, vertexShader); }
 
 int CShaderProgram::LoadFragmentShader(const std::string& path) { return LoadShader(kFragment, path, fragmentShader); }
 
 int CShaderProgram::Link() {
-    std::printf("\n%s\n", kRule);
-    std::printf("LINKING VERTEX AND FRAGMENT SHADERS TOGETHER");
+    std::fprintf(shaderLog, "\n%s\n", kRule);
+    std::fprintf(shaderLog, "LINKING VERTEX AND FRAGMENT SHADERS TOGETHER");
     program = glCreateProgram();
     if (vertexShader != 0) glAttachShader(program, vertexShader);
     if (fragmentShader != 0) glAttachShader(program, fragmentShader);
@@ -99,9 +116,9 @@ int CShaderProgram::Link() {
     BindBlock(program, "PerObjectBlock", kPerObjectBinding);
     GLint status = 0;
     glGetProgramiv(program, GL_LINK_STATUS, &status);
-    std::printf("\n\nprogram status ... %i\n", static_cast<int>(status));
+    std::fprintf(shaderLog, "\n\nprogram status ... %i\n", static_cast<int>(status));
     if (status != 0) {
-        std::printf("%s\n", kRule);
+        std::fprintf(shaderLog, "%s\n", kRule);
         return 0;
     }
     char log[kLogBytes] = {};
@@ -110,7 +127,7 @@ int CShaderProgram::Link() {
     else
         std::snprintf(log, sizeof log, "the %s shader was not loaded", vertexShader == 0 ? "vertex" : "fragment");
     log[kLogBytes - 1] = '\0';
-    std::printf("program error:\n%s\n", log);
+    LogFailure("program error:\n%s\n", log);
     return 1;
 }
 

@@ -1,9 +1,10 @@
 #pragma once
 // A GLSL program built from a vertex and a fragment shader file, with the
-// console log of every step and a cache of uniform locations.
+// log of every step and a cache of uniform locations.
 #include "math/matrix.h"
 
 #include <GL/glew.h>
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -29,3 +30,7 @@ public:
 private:
     GLint Location(const std::string& name);
 };
+
+// Where the shader texts and the steps' log go (the console unless set);
+// failures are shown on the console too.
+void SetShaderLog(FILE* log);

@@ -1,9 +1,11 @@
 #pragma once
-// The viewers' own command-line options (GLUT has taken its own before).
+// The viewers' own command-line options, read before the display is opened.
 #include "app/texture_sampling.h"
 
+#include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 
 struct ViewerOptions {
     std::string serverHost = "127.0.0.1";
@@ -12,9 +14,23 @@ struct ViewerOptions {
     std::string screenshot;  // empty: none
     bool bench = false;
     SamplingRequest sampling = SamplingRequest::Auto;
+    // vexo_9: the most objects its store holds before it lets far nodes go.
+    std::size_t budget = 50000;
+    bool verbose = false;  // the shader log on the console instead of in a file
 };
 
-// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench and
-// --sampling auto|anisotropic|trilinear.
+// GLUT's options that take a value, and ours: the word after one of them is never an option.
+inline constexpr std::string_view kViewerValueOptions[] = {"--server", "--frames", "--screenshot", "--sampling",
+                                                           "--budget", "-display", "-geometry"};
+
+// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench,
+// --sampling auto|anisotropic|trilinear, --budget N and --verbose, passing over
+// GLUT's own options, so that it can run before the display is opened.
 // On a bad or unknown argument returns nothing and describes it in error.
 std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error);
+
+// The answer to --help: usage, what the edition does (summary), every option.
+std::string ViewerHelpText(std::string_view program, std::string_view summary);
+
+// The file the shader log goes to without --verbose, in the working directory.
+std::string ShaderLogName(std::string_view program);

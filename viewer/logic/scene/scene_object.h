@@ -17,9 +17,17 @@ struct CSceneObject {
     std::int32_t nodeId = 0;
 };
 
+// Where a node's objects are: not asked for yet, asked for, or in the store.
+// A node made by a record of an unannounced node counts as held.
+enum class NodeState : std::uint8_t { Wanted, Requested, Held };
+
 struct CSceneNode {
     std::int32_t id = 0;
     Vec3 center;
     Vec3 aabbHalf;
     std::map<std::int32_t, CSceneObject> objects;
+    NodeState state = NodeState::Held;
+    bool announced = false;  // named by a node list, so counted in nodesTotal
+    // The last ingestion pass that found it within reach of the camera.
+    std::uint64_t lastNeeded = 0;
 };

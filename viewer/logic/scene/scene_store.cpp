@@ -1,6 +1,10 @@
 #include "scene/scene_store.h"
 
+#include <algorithm>
 #include <cmath>
+#include <set>
+
+#include "scene/node_range.h"
 
 Mat4 PlacementMatrix(const Vec3& position, float turnDegrees) {
     const float q = -turnDegrees * kDegreesToRadians;
@@ -17,10 +21,54 @@ Mat4 PlacementMatrix(const Vec3& position, float turnDegrees) {
     return m;
 }
 
+void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node) {
+    if (node->second.announced) --store.nodesTotal;
+    store.objectsTotal -= int(node->second.objects.size());
+    store.nodes.erase(node);
+}
+
+namespace {
+
+constexpr std::size_t kNodeIdOffset = 49;
+
+// Marks the nodes within reach as needed now; while the store with the
+// incoming records would be over its budget, lets go of nodes left behind.
+void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
+    std::size_t incoming = store.pendingObjects.size();
+    std::set<std::int32_t> newNodes;
+    for (const ObjectRecordBytes& bytes : store.pendingObjects) {
+        wire::ByteReader reader(bytes);
+        reader.Skip(kNodeIdOffset);
+        const std::int32_t nodeId = reader.I32();
+        if (!store.nodes.count(nodeId)) newNodes.insert(nodeId);
+    }
+    const float keepWithin = kStreamRadius + store.budget.margin;
+    const std::size_t held = std::size_t(std::max(store.objectsTotal, 0));
+    // The incoming records need their room first.
+    StoreBudget room = store.budget;
+    room.objects -= std::min(room.objects, incoming);
+    room.nodes -= std::min(room.nodes, newNodes.size());
+    const bool over = held > room.objects || store.nodes.size() > room.nodes;
+    std::vector<EvictionCandidate> candidates;
+    if (over) candidates.reserve(store.nodes.size());
+    for (auto& [id, node] : store.nodes) {
+        const float distance = GroundDistance(node, target);
+        if (distance <= keepWithin) node.lastNeeded = store.ingestPasses;
+        if (over) candidates.push_back({id, distance, node.lastNeeded, node.objects.size()});
+    }
+    if (!over) return;
+    for (std::int32_t id : ChooseEvictions(std::move(candidates), held, store.nodes.size(), room, kStreamRadius))
+        ForgetNode(store, store.nodes.find(id));
+}
+
+}  // namespace
+
 void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel) {
     bool hadRecords = false;
     {
         std::lock_guard lock(store.sceneMutex);
+        ++store.ingestPasses;
+        KeepWithinBudget(store, camera.target);
         hadRecords = !store.pendingObjects.empty();
         for (const ObjectRecordBytes& bytes : store.pendingObjects) {
             wire::ByteReader reader(bytes);
@@ -29,12 +77,25 @@ void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactor
             const std::int32_t nodeId = std::int32_t(record.nodeId);
             const Mat4 placement =
                 PlacementMatrix({record.position[0], record.position[1], record.position[2]}, record.turn);
-            // A node the network thread never announced starts out all zero.
-            CSceneNode& node = store.nodes[nodeId];
+            auto nodeAt = store.nodes.find(nodeId);
+            if (nodeAt == store.nodes.end()) {
+                if (store.nodes.size() >= store.budget.nodes) {
+                    ++store.recordsRefused;
+                    continue;
+                }
+                // A node the network thread never announced starts out all zero.
+                nodeAt = store.nodes.emplace(nodeId, CSceneNode{}).first;
+                nodeAt->second.lastNeeded = store.ingestPasses;
+            }
+            CSceneNode& node = nodeAt->second;
             auto known = node.objects.find(id);
             if (known != node.objects.end()) {
                 known->second.modelMatrix = placement;
                 known->second.lodLevel = record.type;
+                continue;
+            }
+            if (std::size_t(std::max(store.objectsTotal, 0)) >= store.budget.objects) {
+                ++store.recordsRefused;
                 continue;
             }
             ++store.objectsTotal;

@@ -3,6 +3,8 @@
 // object records waiting to be ingested, the camera the network thread streams
 // around, and the counters. Everything here is guarded by `sceneMutex`.
 #include "camera/camera.h"
+#include "scene/eviction.h"
+#include "scene/node_range.h"
 #include "scene/scene_object.h"
 #include "scene/stream_records.h"
 
@@ -17,13 +19,22 @@ struct CSceneStore {
     std::map<std::int32_t, CSceneNode> nodes;
     std::vector<ObjectRecordBytes> pendingObjects;
     CCamera networkCamera;
-    int nodesTotal = 0;
-    int objectsTotal = 0;  // written by the main thread only
+    int nodesTotal = 0;    // announced nodes held, as the title shows them
+    int objectsTotal = 0;  // objects held; written by the main thread only
     std::mutex sceneMutex;
     // Signalled when `pendingObjects` has been emptied or streaming must stop;
     // the network thread sleeps on it instead of asking again at once.
     std::condition_variable pendingTaken;
     bool stopStreaming = false;
+
+    StoreBudget budget;
+    std::uint64_t ingestPasses = 0;
+    // Records refused because the store was full of nodes it still needs.
+    std::size_t recordsRefused = 0;
+    // Where the last node list was asked for; the network thread's own.
+    Vec3 nodesAskedAt;
+    bool nodesAsked = false;
+    std::size_t batchNodes = kNodesPerRequest;  // nodes in the next object request
 };
 
 // Translation to the position times the rotation by turnDegrees about +y.
@@ -33,8 +44,14 @@ Mat4 PlacementMatrix(const Vec3& position, float turnDegrees);
 using ObjectFactory = std::function<CSceneObject(const std::string& modelName)>;
 
 // The idle step's share: pending records become objects in their nodes, the
-// camera is copied for the network thread, the queue is emptied.
+// camera is copied for the network thread, the queue is emptied. Over its
+// budget the store first lets go of nodes the camera left behind.
 void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel);
+
+// Under sceneMutex: removes the node with its objects and counts.
+// The renderer keeps nothing per object beyond the frame that drew it, so
+// dropping a node from the store releases all it holds.
+void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node);
 
 // Wakes the network thread for good.
 void StopStreaming(CSceneStore& store);

@@ -1,0 +1,344 @@
+#include "area_index.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "cell_range.h"
+#include "scene.h"
+
+namespace object {
+namespace {
+
+// Points per cell on average: a capped query of 100 reads a few dozen cells.
+constexpr double kPointsPerCell = 8;
+// Index lists at least this long are sorted by radix, the rest by comparison.
+constexpr size_t kRadixFrom = 512;
+
+// Cell decisions are made with this slack on the radius in the plane; what
+// falls inside it is decided by each point's own distance, so rounding never
+// changes an answer. It grows with the radius in space, not only the one in the
+// plane: high above the ground, a point far out in the plane can still round to
+// within (the plane's radius is sqrt(within^2 - y^2), cancelling digits).
+double Slack(double within, double x, double z) { return 1e-7 * (1 + within + std::fabs(x) + std::fabs(z)); }
+
+bool Before(double da, uint32_t a, double db, uint32_t b) { return da < db || (da == db && a < b); }
+
+// Stable sort by bits [low, high) of each item, 11 at a time from the lowest.
+template <typename T>
+void RadixSort(std::vector<T>& v, unsigned low, unsigned high) {
+    thread_local std::vector<T> spare;
+    spare.resize(v.size());
+    for (unsigned shift = low; shift < high; shift += 11) {
+        uint32_t counts[2049] = {};
+        for (T k : v) ++counts[((k >> shift) & 2047) + 1];
+        for (size_t d = 1; d < 2049; ++d) counts[d] += counts[d - 1];
+        for (T k : v) spare[counts[(k >> shift) & 2047]++] = k;
+        v.swap(spare);
+    }
+}
+
+void SortIndices(std::vector<uint32_t>& v) {
+    if (v.size() < kRadixFrom) {
+        std::sort(v.begin(), v.end());
+        return;
+    }
+    const uint32_t top = *std::max_element(v.begin(), v.end());
+    RadixSort(v, 0, unsigned(std::bit_width(top)));
+}
+
+// Cells [first, last] along one axis that [lo, hi] can reach; empty (first >
+// last) when it misses the grid. NaN bounds reach the grid's end.
+void CellRange(double lo, double hi, double origin, double cell, int32_t count, int32_t& first, int32_t& last) {
+    ClampCells(std::floor((lo - origin) / cell), std::floor((hi - origin) / cell), count, first, last);
+}
+
+}  // namespace
+
+AreaIndex::AreaIndex(const Scene& scene) {
+    const std::span<const SceneObject> objects = scene.GetAllObjects();
+    std::vector<uint8_t> held(objects.size());
+    for (const SceneNode& n : scene.nodes())
+        for (uint32_t id : n.ids)
+            if (const SceneObject* o = scene.FindObject(id)) held[size_t(o - objects.data())] = 1;
+
+    std::vector<uint32_t> grid;
+    double minX = std::numeric_limits<double>::infinity(), minZ = minX, maxX = -minX, maxZ = -minX;
+    for (uint32_t i = 0; i < objects.size(); ++i) {
+        if (!held[i]) continue;
+        const float gx = objects[i].transform[12], gz = objects[i].transform[14];
+        if (!std::isfinite(gx) || !std::isfinite(gz)) {
+            looseXs_.push_back(gx);
+            looseZs_.push_back(gz);
+            loose_.push_back(i);
+            continue;
+        }
+        grid.push_back(i);
+        minX = std::min(minX, double(gx));
+        maxX = std::max(maxX, double(gx));
+        minZ = std::min(minZ, double(gz));
+        maxZ = std::max(maxZ, double(gz));
+    }
+    if (grid.empty()) return;
+
+    const double w = maxX - minX, h = maxZ - minZ;
+    cell_ = std::sqrt(std::max(w, 1e-3) * std::max(h, 1e-3) * kPointsPerCell / double(grid.size()));
+    if (!(cell_ > 0)) cell_ = 1;
+    // Spread thin along one axis, the cells grow until their number is bounded.
+    while ((std::floor(w / cell_) + 1) * (std::floor(h / cell_) + 1) > 4.0 * double(grid.size()) + 16) cell_ *= 2;
+    originX_ = minX;
+    originZ_ = minZ;
+    columns_ = int32_t(std::floor(w / cell_)) + 1;
+    rows_ = int32_t(std::floor(h / cell_)) + 1;
+
+    const size_t cells = size_t(columns_) * size_t(rows_);
+    std::vector<uint32_t> cellOf(grid.size());
+    cellFirst_.assign(cells + 1, 0);
+    for (size_t k = 0; k < grid.size(); ++k) {
+        const float* t = objects[grid[k]].transform.data();
+        cellOf[k] = uint32_t(CellAlong(t[14], originZ_, rows_)) * uint32_t(columns_) +
+                    uint32_t(CellAlong(t[12], originX_, columns_));
+        ++cellFirst_[cellOf[k] + 1];
+    }
+    for (size_t c = 0; c < cells; ++c) cellFirst_[c + 1] += cellFirst_[c];
+    xs_.resize(grid.size());
+    zs_.resize(grid.size());
+    index_.resize(grid.size());
+    std::vector<uint32_t> next(cellFirst_.begin(), cellFirst_.end() - 1);
+    for (size_t k = 0; k < grid.size(); ++k) {  // ascending index, so each cell stays in index order
+        const uint32_t at = next[cellOf[k]]++;
+        xs_[at] = objects[grid[k]].transform[12];
+        zs_[at] = objects[grid[k]].transform[14];
+        index_[at] = grid[k];
+    }
+
+    const size_t stride = size_t(columns_) + 1;
+    blockCounts_.assign(stride * (size_t(rows_) + 1), 0);
+    for (int32_t r = 0; r < rows_; ++r)
+        for (int32_t c = 0; c < columns_; ++c) {
+            const size_t cellIndex = size_t(r) * size_t(columns_) + size_t(c);
+            const uint32_t inCell = cellFirst_[cellIndex + 1] - cellFirst_[cellIndex];
+            blockCounts_[(size_t(r) + 1) * stride + size_t(c) + 1] =
+                inCell + blockCounts_[size_t(r) * stride + size_t(c) + 1] +
+                blockCounts_[(size_t(r) + 1) * stride + size_t(c)] - blockCounts_[size_t(r) * stride + size_t(c)];
+        }
+}
+
+int32_t AreaIndex::CellAlong(double v, double origin, int32_t count) const {
+    const double k = std::floor((v - origin) / cell_);
+    if (!(k > 0)) return 0;
+    if (k >= count - 1) return count - 1;
+    return int32_t(k);
+}
+
+uint64_t AreaIndex::CountIn(int64_t c0, int64_t c1, int64_t r0, int64_t r1) const {
+    c0 = std::max<int64_t>(c0, 0);
+    r0 = std::max<int64_t>(r0, 0);
+    c1 = std::min<int64_t>(c1, columns_ - 1);
+    r1 = std::min<int64_t>(r1, rows_ - 1);
+    if (c0 > c1 || r0 > r1) return 0;
+    const size_t stride = size_t(columns_) + 1;
+    auto at = [&](int64_t r, int64_t c) { return uint64_t(blockCounts_[size_t(r) * stride + size_t(c)]); };
+    return at(r1 + 1, c1 + 1) - at(r0, c1 + 1) - at(r1 + 1, c0) + at(r0, c0);
+}
+
+void AreaIndex::RowCells(int32_t row, double x, double z, double r, int32_t& c0, int32_t& c1) const {
+    if (std::isinf(r)) {
+        c0 = 0;
+        c1 = columns_ - 1;
+        return;
+    }
+    // The row's nearest z to the query point bounds the chord it cuts.
+    const double z0 = originZ_ + double(row) * cell_, z1 = z0 + cell_;
+    const double dz = z < z0 ? z0 - z : (z > z1 ? z - z1 : 0.0);
+    if (dz > r) {
+        c0 = 0;
+        c1 = -1;
+        return;
+    }
+    const double half = std::sqrt(r * r - dz * dz);
+    CellRange(x - half, x + half, originX_, cell_, columns_, c0, c1);
+}
+
+AreaIndex::Span AreaIndex::RowSpan(int32_t row, int32_t c0, int32_t c1) const {
+    const size_t base = size_t(row) * size_t(columns_);
+    return {cellFirst_[base + size_t(c0)], cellFirst_[base + size_t(c1) + 1]};
+}
+
+void AreaIndex::Collect(double x, double yy, double z, double within, bool withDistance, std::vector<Candidate>& found,
+                        std::vector<uint32_t>& indices) const {
+    auto distance = [&](float px, float pz) { return GroundDistance(px, pz, x, yy, z); };
+    auto test = [&](uint32_t first, uint32_t last) {
+        for (uint32_t k = first; k < last; ++k) {
+            const double d = distance(xs_[k], zs_[k]);
+            if (!(d <= within)) continue;
+            if (withDistance)
+                found.push_back({d, index_[k]});
+            else
+                indices.push_back(index_[k]);
+        }
+    };
+    for (size_t k = 0; k < loose_.size(); ++k) {
+        const double d = distance(looseXs_[k], looseZs_[k]);
+        if (!(d <= within)) continue;
+        if (withDistance)
+            found.push_back({d, loose_[k]});
+        else
+            indices.push_back(loose_[k]);
+    }
+    if (columns_ == 0) return;
+    const double flat = within * within - yy;
+    if (!(flat >= 0) && !std::isinf(within)) return;  // nearer than |y| nothing lies
+    const double r = std::isinf(within) ? within : std::sqrt(std::max(flat, 0.0));
+    const double slack = Slack(within, x, z);
+    const double reach = r + slack, inside = r - slack;
+    int32_t r0, r1;
+    if (std::isinf(r)) {
+        r0 = 0;
+        r1 = rows_ - 1;
+    } else {
+        CellRange(z - reach, z + reach, originZ_, cell_, rows_, r0, r1);
+    }
+    for (int32_t row = r0; row <= r1; ++row) {
+        int32_t c0, c1;
+        RowCells(row, x, z, reach, c0, c1);
+        if (c0 > c1) continue;
+        const Span all = RowSpan(row, c0, c1);
+        if (withDistance || std::isinf(r)) {
+            if (!withDistance) {
+                indices.insert(indices.end(), index_.begin() + all.first, index_.begin() + all.last);
+                continue;
+            }
+            test(all.first, all.last);
+            continue;
+        }
+        // Cells wholly within the circle give all their points untested: the
+        // row's farthest z and each cell's farthest x are inside.
+        const double z0 = originZ_ + double(row) * cell_;
+        const double dz = std::max(std::fabs(z - z0), std::fabs(z - (z0 + cell_)));
+        int32_t i0 = 0, i1 = -1;
+        if (dz < inside) {
+            const double half = std::sqrt(inside * inside - dz * dz);
+            // Clamped before the conversion: a huge radius must not overflow it.
+            i0 = int32_t(std::clamp(std::ceil((x - half - originX_) / cell_), double(c0), double(c1) + 1));
+            i1 = int32_t(std::clamp(std::floor((x + half - originX_) / cell_) - 1, double(c0) - 1, double(c1)));
+        }
+        if (i0 > i1) {
+            test(all.first, all.last);
+            continue;
+        }
+        const Span whole = RowSpan(row, i0, i1);
+        test(all.first, whole.first);
+        indices.insert(indices.end(), index_.begin() + whole.first, index_.begin() + whole.last);
+        test(whole.last, all.last);
+    }
+}
+
+// The cap first of found by distance, then index. Long lists are sorted by
+// the top 32 bits of their distances (the order of non-negative doubles is
+// that of their bits), and the few runs that share those bits by comparison.
+void AreaIndex::NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out) {
+    auto before = [](const Candidate& a, const Candidate& b) {
+        return Before(a.distance, a.index, b.distance, b.index);
+    };
+    out.reserve(cap);
+    if (found.size() < kRadixFrom) {
+        std::nth_element(found.begin(), found.begin() + ptrdiff_t(cap - 1), found.end(), before);
+        std::sort(found.begin(), found.begin() + ptrdiff_t(cap), before);
+        for (size_t k = 0; k < cap; ++k) out.push_back(found[k].index);
+        return;
+    }
+    thread_local std::vector<uint64_t> keys;
+    keys.resize(found.size());
+    for (size_t k = 0; k < found.size(); ++k)
+        keys[k] = (std::bit_cast<uint64_t>(found[k].distance) & ~uint64_t{0xffffffff}) | k;
+    RadixSort(keys, 32, 64);
+    auto at = [&](size_t k) -> const Candidate& { return found[keys[k] & 0xffffffff]; };
+    for (size_t first = 0; first < cap;) {
+        size_t last = first + 1;
+        while (last < keys.size() && (keys[last] >> 32) == (keys[first] >> 32)) ++last;
+        if (last - first > 1)
+            std::sort(keys.begin() + ptrdiff_t(first), keys.begin() + ptrdiff_t(last),
+                      [&](uint64_t a, uint64_t b) { return before(found[a & 0xffffffff], found[b & 0xffffffff]); });
+        first = last;
+    }
+    for (size_t k = 0; k < cap; ++k) out.push_back(at(k).index);
+}
+
+void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std::vector<uint32_t>& out) const {
+    out.clear();
+    if (std::isnan(x) || std::isnan(y) || std::isnan(z) || std::isnan(radius)) return;
+    const size_t cap = size_t(std::max(limit, 0));
+    const double R = radius, yy = double(y) * y;
+    // Distances are never below |y| (or are infinite for an infinite point).
+    if (cap == 0 || !(R >= std::fabs(double(y)))) return;
+    const bool finitePoint = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
+    if (!finitePoint && !std::isinf(R)) return;
+
+    thread_local std::vector<Candidate> found;
+    found.clear();
+    auto emitNearest = [&] { NearestFirst(found, cap, out); };
+    auto emitById = [&] {
+        out.reserve(found.size());
+        for (const Candidate& c : found) out.push_back(c.index);
+        SortIndices(out);
+    };
+
+    // Few enough points near the circle: all of them, in index order.
+    const double flat = std::sqrt(std::max(R * R - yy, 0.0));
+    const double reach = flat + Slack(R, x, z);
+    uint64_t bound = loose_.size();
+    if (columns_ > 0 && !std::isinf(reach)) {
+        int32_t c0, c1, r0, r1;
+        CellRange(x - reach, x + reach, originX_, cell_, columns_, c0, c1);
+        CellRange(z - reach, z + reach, originZ_, cell_, rows_, r0, r1);
+        bound += CountIn(c0, c1, r0, r1);
+    } else {
+        bound += index_.size();
+    }
+    if (bound <= cap) {
+        Collect(x, yy, z, R, false, found, out);
+        SortIndices(out);
+        return;
+    }
+
+    // Otherwise a first guess of the distance within which a little more than
+    // cap points lie, from the counts of square blocks of cells about the
+    // point; every point beyond it is farther than every point within, so the
+    // nearest cap of those within are the answer, or the guess grows.
+    const double need = 1.6 * double(cap + 1);
+    double guess = std::numeric_limits<double>::infinity();
+    if (finitePoint && columns_ > 0) {
+        const int64_t qc = CellAlong(x, originX_, columns_), qr = CellAlong(z, originZ_, rows_);
+        int64_t lo = 0, hi = std::max(columns_, rows_);
+        while (lo < hi) {
+            const int64_t t = (lo + hi) / 2;
+            if (double(CountIn(qc - t, qc + t, qr - t, qr + t)) >= need)
+                hi = t;
+            else
+                lo = t + 1;
+        }
+        guess = (double(lo) + 0.5) * cell_;
+        // A point off the grid counts its distance to the grid too.
+        const double ox = std::max({originX_ - x, x - (originX_ + columns_ * cell_), 0.0});
+        const double oz = std::max({originZ_ - z, z - (originZ_ + rows_ * cell_), 0.0});
+        guess += std::sqrt(ox * ox + oz * oz);
+    }
+    for (;;) {
+        const double within = std::min(R, std::sqrt(yy + guess * guess));
+        found.clear();
+        Collect(x, yy, z, within, true, found, out);
+        if (found.size() > cap) {
+            emitNearest();
+            return;
+        }
+        if (within >= R) {
+            emitById();
+            return;
+        }
+        guess *= std::max(1.5, std::sqrt(need / double(std::max<size_t>(found.size(), 1))));
+    }
+}
+
+}  // namespace object

@@ -1,0 +1,72 @@
+#pragma once
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "scene_object.h"
+
+namespace object {
+
+class Scene;
+
+// The area query's distance from (x, y, z) to the ground point (gx, 0, gz),
+// with yy = y * y: the height of the object counts as 0.
+inline double GroundDistance(float gx, float gz, double x, double yy, double z) {
+    const double dx = double(gx) - x, dz = double(gz) - z;
+    return std::sqrt(dx * dx + yy + dz * dz);
+}
+
+// The ground points (x, z) of the objects some node of a scene holds, bucketed
+// in a uniform grid of cells stored row after row, so that the cells of one row
+// that a circle cuts are one contiguous run. Built once from a finished scene;
+// every query only reads it.
+class AreaIndex {
+public:
+    AreaIndex() = default;
+    explicit AreaIndex(const Scene& scene);
+
+    // Indices into the scene's GetAllObjects() of the objects whose distance
+    // from (x, y, z) to their ground point (x, 0, z) is at most radius: when
+    // more than limit, the limit nearest, nearest first, equal distances by
+    // index (which is id order); otherwise all of them in index order.
+    void Find(float x, float y, float z, float radius, int32_t limit, std::vector<uint32_t>& out) const;
+
+    size_t Size() const { return index_.size() + loose_.size(); }
+
+private:
+    struct Candidate {
+        double distance;
+        uint32_t index;
+    };
+    struct Span {
+        uint32_t first, last;  // points first .. last - 1
+    };
+
+    static void NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out);
+    // Points within distance `within` of (x, y, z) with their distances, or
+    // (withDistance false) only their indices.
+    void Collect(double x, double yy, double z, double within, bool withDistance, std::vector<Candidate>& found,
+                 std::vector<uint32_t>& indices) const;
+    // Cells [c0, c1] of row `row` that a circle of radius r about (x, z) can
+    // reach; empty when c0 > c1.
+    void RowCells(int32_t row, double x, double z, double r, int32_t& c0, int32_t& c1) const;
+    Span RowSpan(int32_t row, int32_t c0, int32_t c1) const;
+    // Points in the block of cells [c0, c1] x [r0, r1], clipped to the grid.
+    uint64_t CountIn(int64_t c0, int64_t c1, int64_t r0, int64_t r1) const;
+    int32_t CellAlong(double v, double origin, int32_t count) const;
+
+    // Grid points, by cell, within a cell by index.
+    std::vector<float> xs_, zs_;
+    std::vector<uint32_t> index_;
+    std::vector<uint32_t> cellFirst_;  // columns_ * rows_ + 1
+    // Points counted over every block [0, c) x [0, r): (columns_ + 1) * (rows_ + 1).
+    std::vector<uint32_t> blockCounts_;
+    // Ground points that are not finite: tested one by one.
+    std::vector<float> looseXs_, looseZs_;
+    std::vector<uint32_t> loose_;
+    double originX_ = 0, originZ_ = 0, cell_ = 1;
+    int32_t columns_ = 0, rows_ = 0;
+};
+
+}  // namespace object

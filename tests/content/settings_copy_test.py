@@ -1,0 +1,105 @@
+#!/usr/bin/env python3
+"""The build's copy of server_settings.xml never undoes a user's edit.
+
+  settings_copy_test.py CMAKE SCRIPT
+
+Runs the copy step (cmake -P SCRIPT) as each configure runs it, over a scratch
+shipped file, run-time copy and record of the last shipped file.
+"""
+import os
+import subprocess
+import sys
+import tempfile
+
+cmake, script = sys.argv[1], sys.argv[2]
+failures = []
+SHIPPED_A, SHIPPED_B, EDIT = "<Settings>a</Settings>\n", "<Settings>b</Settings>\n", "<Settings>mine</Settings>\n"
+
+
+class Folder:
+    def __init__(self, root):
+        self.source = os.path.join(root, "content", "server_settings.xml")
+        self.copy = os.path.join(root, "town", "server_settings.xml")
+        self.record = os.path.join(root, "shipped", "server_settings.xml")
+        os.makedirs(os.path.dirname(self.source))
+
+    def write(self, path, text):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "w") as f:
+            f.write(text)
+
+    def read_copy(self):
+        if not os.path.exists(self.copy):
+            return None
+        with open(self.copy) as f:
+            return f.read()
+
+    def configure(self):
+        done = subprocess.run([cmake, f"-DSETTINGS_SOURCE={self.source}", f"-DSETTINGS_COPY={self.copy}",
+                               f"-DSETTINGS_SHIPPED={self.record}", "-P", script],
+                              stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
+        if done.returncode != 0:
+            failures.append(f"cmake -P ended with {done.returncode}: {done.stdout}")
+        return done.stdout
+
+
+# Each case: name, then steps of (what is done before a configure, the copy
+# expected after it, whether one line must say the edit was kept).
+def ship(text):
+    return lambda f: f.write(f.source, text)
+
+
+def edit(text):
+    return lambda f: f.write(f.copy, text)
+
+
+def delete_copy(f):
+    os.remove(f.copy)
+
+
+def nothing(f):
+    pass
+
+
+def legacy_copy(f):
+    # A run-time folder from before the record existed.
+    f.write(f.copy, EDIT)
+    os.remove(f.record)
+
+
+cases = [
+    ("a fresh folder gets the shipped file", [(ship(SHIPPED_A), SHIPPED_A, False)]),
+    ("an untouched copy follows the shipped file",
+     [(ship(SHIPPED_A), SHIPPED_A, False), (ship(SHIPPED_B), SHIPPED_B, False)]),
+    ("an edit is kept while the shipped file stays",
+     [(ship(SHIPPED_A), SHIPPED_A, False), (edit(EDIT), EDIT, False), (nothing, EDIT, False)]),
+    ("an edit is kept over a changed shipped file, said once",
+     [(ship(SHIPPED_A), SHIPPED_A, False), (edit(EDIT), EDIT, False), (ship(SHIPPED_B), EDIT, True),
+      (nothing, EDIT, False)]),
+    ("a deleted edit brings the shipped file back",
+     [(ship(SHIPPED_A), SHIPPED_A, False), (edit(EDIT), EDIT, False), (delete_copy, SHIPPED_A, False)]),
+    ("a copy older than the record is kept and said",
+     [(ship(SHIPPED_A), SHIPPED_A, False), (legacy_copy, EDIT, True), (nothing, EDIT, False)]),
+    ("an edit equal to the new shipped file is quiet",
+     [(ship(SHIPPED_A), SHIPPED_A, False), (edit(SHIPPED_B), SHIPPED_B, False), (ship(SHIPPED_B), SHIPPED_B, False),
+      (ship(SHIPPED_A), SHIPPED_A, False)]),
+]
+
+for name, steps in cases:
+    with tempfile.TemporaryDirectory(prefix="town-settings-copy-") as root:
+        folder = Folder(root)
+        for number, (action, expected, said) in enumerate(steps, 1):
+            action(folder)
+            out = folder.configure()
+            got = folder.read_copy()
+            if got != expected:
+                failures.append(f"{name}, step {number}: the copy holds {got!r}, expected {expected!r}")
+            lines = [l for l in out.splitlines() if "keeps your edits" in l]
+            if said and (len(lines) != 1 or folder.copy not in lines[0]):
+                failures.append(f"{name}, step {number}: expected one line naming the kept copy, got {out!r}")
+            if not said and out.strip():
+                failures.append(f"{name}, step {number}: expected silence, got {out!r}")
+
+for failure in failures:
+    print("FAIL:", failure)
+sys.exit(1 if failures else 0)

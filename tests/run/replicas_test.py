@@ -1,0 +1,234 @@
+#!/usr/bin/env python3
+"""scripts/replicas as a user runs it.
+
+  replicas_test.py ROOT BUILD   refused invocations, then two replicas behind
+                                the balancer: they serve one town, a vexo_9
+                                streams through it, the replica it uses is
+                                killed, and the viewer reconnects through the
+                                balancer and holds the same objects
+
+Needs an X display (DISPLAY) for the viewer. Every process started here is
+ended, and the replicas' session is empty afterwards.
+"""
+import os
+import re
+import signal
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+ROOT, BUILD = sys.argv[1], sys.argv[2]
+SCRIPT = os.path.join(ROOT, "scripts", "replicas")
+TOWN = os.path.join(BUILD, "town")
+failures = []
+
+
+def fail(message):
+    failures.append(message)
+    print("FAIL:", message, flush=True)
+
+
+def free_port():
+    with socket.socket() as s:
+        s.bind(("127.0.0.1", 0))
+        return s.getsockname()[1]
+
+
+def refused_invocations():
+    busy = socket.socket()
+    busy.bind(("127.0.0.1", 0))
+    busy.listen(1)
+    cases = [
+        (["0"], "N wants a number"),
+        (["65"], "N wants a number"),
+        (["two"], "N wants a number"),
+        ([], "N wants a number"),
+        (["2", "--port", "70000"], "--port wants a number"),
+        (["2", "--port"], "--port wants a number"),
+        (["2", "3"], "unknown argument"),
+        (["2", "--settings", "/nonexistent.xml", "--port", str(free_port())], "no settings file"),
+        (["1", "--port", str(busy.getsockname()[1])], "is in use"),
+    ]
+    for args, expected in cases:
+        proc = subprocess.run([SCRIPT, "--build", BUILD, *args], capture_output=True, text=True, timeout=60)
+        out = proc.stdout + proc.stderr
+        if proc.returncode == 0 or expected not in out:
+            fail(f"replicas {' '.join(args)}: exit {proc.returncode}, wanted '{expected}' in: {out.strip()}")
+    busy.close()
+
+
+def wire_request(port, kind, payload=b""):
+    """One request on a fresh connection; the whole reply."""
+    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
+        s.sendall(struct.pack("<HHHIB", 0, 1, 1, len(payload) + 1, kind) + payload)
+        header = recv_exact(s, 11)
+        length = struct.unpack_from("<I", header, 6)[0]
+        return header + recv_exact(s, length - 1)
+
+
+def recv_exact(s, n):
+    data = b""
+    while len(data) < n:
+        chunk = s.recv(n - len(data))
+        if not chunk:
+            raise ConnectionError("closed")
+        data += chunk
+    return data
+
+
+def town_around_origin(port):
+    """The node list around the origin and the objects of its nodes, as bytes."""
+    nodes = wire_request(port, 3, struct.pack("<4f", 0, 0, 0, 600))
+    count = struct.unpack_from("<I", nodes, 11)[0]
+    ids = [struct.unpack_from("<I", nodes, 15 + 36 * i)[0] for i in range(count)]
+    objects = wire_request(port, 4, struct.pack("<I", len(ids)) + b"".join(struct.pack("<I", i) for i in ids))
+    return nodes, objects
+
+
+def established_local_ports():
+    ports = set()
+    with open("/proc/net/tcp") as f:
+        for line in f.readlines()[1:]:
+            fields = line.split()
+            if fields[3] == "01":
+                ports.add(int(fields[1].split(":")[1], 16))
+    return ports
+
+
+def title_counts(window):
+    out = subprocess.run(["xprop", "-id", window, "_NET_WM_NAME"], capture_output=True, text=True).stdout
+    m = re.search(r"\[Узлов = (\d+) / (\d+)\] \[Объектов = (\d+) / (\d+)\]", out)
+    return (int(m.group(2)), int(m.group(4))) if m else None
+
+
+def wait_for(predicate, seconds):
+    deadline = time.time() + seconds
+    while time.time() < deadline:
+        if predicate():
+            return True
+        time.sleep(0.2)
+    return False
+
+
+def session_alive(sid):
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open(f"/proc/{entry}/stat") as f:
+                    stat = f.read()
+            except OSError:
+                continue
+            fields = stat[stat.rindex(")") + 2:].split()
+            if int(fields[3]) == sid and fields[0] != "Z":
+                return True
+    return False
+
+
+def two_replicas_and_a_viewer(work):
+    # The town's own settings without a Seed: the script must give both the same one.
+    with open(os.path.join(TOWN, "server_settings.xml")) as f:
+        settings = re.sub(r"<Seed[^>]*/>", "", f.read())
+    settings = re.sub(r'<Size width="\d+" height="\d+"/>', '<Size width="40" height="40"/>', settings)
+    settings_file = os.path.join(work, "server_settings.xml")
+    with open(settings_file, "w") as f:
+        f.write(settings)
+    port = free_port()
+    replicas = subprocess.Popen([SCRIPT, "2", "--port", str(port), "--settings", settings_file, "--build", BUILD],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                start_new_session=True)
+    lines = []
+    ready = threading.Event()
+
+    def read():
+        for line in replicas.stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith("ready:"):
+                ready.set()
+    threading.Thread(target=read, daemon=True).start()
+    viewer = None
+    log_path = os.path.join(work, "vexo_9.log")
+    try:
+        if not ready.wait(240):
+            return fail("the replicas never got ready: " + " | ".join(lines))
+        found = [re.match(r"replica (\d+): port (\d+), pid (\d+)", line) for line in lines]
+        replica = {int(m.group(2)): int(m.group(3)) for m in found if m}
+        if len(replica) != 2:
+            return fail("not two replicas: " + " | ".join(lines))
+        towns = [town_around_origin(p) for p in replica]
+        if towns[0] != towns[1] or struct.unpack_from("<I", towns[0][1], 11)[0] == 0:
+            fail("the replicas do not serve one town")
+        # The whole town lies within the viewer's radius: it holds every node and object.
+        whole = (struct.unpack_from("<I", towns[0][0], 11)[0], struct.unpack_from("<I", towns[0][1], 11)[0])
+
+        with open(log_path, "w") as log:
+            viewer = subprocess.Popen([os.path.join(BUILD, "bin", "vexo_9"), "--server", f"127.0.0.1:{port}"],
+                                      cwd=TOWN, stdout=log, stderr=subprocess.STDOUT)
+        window = subprocess.run(["timeout", "60", "xdotool", "search", "--all", "--sync", "--pid", str(viewer.pid),
+                                 "--name", "^vexo9: "], capture_output=True, text=True).stdout.split()
+        if not window:
+            return fail("no vexo_9 window")
+        if not wait_for(lambda: title_counts(window[0]) == whole, 120):
+            return fail(f"the viewer holds {title_counts(window[0])} nodes and objects, not the town's {whole}")
+
+        # The replica that carries the viewer: the one with a lasting connection.
+        samples = [established_local_ports() & set(replica) for _ in range(5) if time.sleep(0.4) is None]
+        lasting = set.intersection(*samples)
+        if len(lasting) != 1:
+            return fail(f"no one replica carries the viewer: {samples}")
+        used = lasting.pop()
+        other = (set(replica) - {used}).pop()
+        os.kill(replica[used], signal.SIGKILL)
+
+        def log_text():
+            with open(log_path) as f:
+                return f.read()
+        if not wait_for(lambda: "Connected to the server again" in log_text(), 60):
+            return fail("the viewer did not reconnect through the balancer:\n" + log_text()[-2000:])
+        text = log_text()
+        if text.count("Server connection lost (") != 1:
+            fail("not one line for the lost replica")
+        if text.count("Welcome to the Voln Server v0.6.7 (May  4 2018)") != 2:
+            fail("the greeting was not repeated")
+        if not wait_for(lambda: other in established_local_ports(), 20):
+            fail("the viewer's connection does not reach the other replica")
+        # Nothing lost and nothing twice: the other replica's objects are the same ones.
+        time.sleep(3)
+        if title_counts(window[0]) != whole:
+            fail(f"held nodes and objects {title_counts(window[0])} after the switch, the town's {whole}")
+        if viewer.poll() is not None:
+            fail("the viewer ended")
+    finally:
+        if viewer:
+            viewer.terminate()
+            try:
+                viewer.wait(20)
+            except subprocess.TimeoutExpired:
+                viewer.kill()
+                viewer.wait()
+        if replicas.poll() is None:
+            replicas.send_signal(signal.SIGTERM)
+        try:
+            replicas.wait(30)
+        except subprocess.TimeoutExpired:
+            fail("scripts/replicas did not end within 30 s of SIGTERM")
+            os.killpg(replicas.pid, signal.SIGKILL)
+            replicas.wait()
+        if not wait_for(lambda: not session_alive(replicas.pid), 10):
+            fail("processes of scripts/replicas were left behind")
+            os.killpg(replicas.pid, signal.SIGKILL)
+
+
+def main():
+    refused_invocations()
+    with tempfile.TemporaryDirectory() as work:
+        two_replicas_and_a_viewer(work)
+    if failures:
+        sys.exit(1)
+    print("replicas: all checks passed")
+
+
+main()
