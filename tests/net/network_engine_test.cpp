@@ -6,6 +6,7 @@
 #include <iostream>
 #include <arpa/inet.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -423,6 +424,50 @@ TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
     // The slow reader itself goes on being served.
     ASSERT_TRUE(c.Send(Request(0)));
     EXPECT_TRUE(c.ReadMessage(5000));
+}
+
+TEST(NetworkEngine, ReadingPausesWhileTooManyRequestBytesWaitForTheirReplies) {
+    EngineOptions o = Quiet();
+    o.pingMin = o.pingMax = 60000;
+    o.maxUnsentBytes = 4096;
+    EchoServer server(o);
+    WireClient c = Connect(server);
+    // Requests that each wait a minute, far beyond the limit and more than
+    // one read takes: as much as the sockets hold while nobody reads.
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 4000; ++i) {
+        const auto one = Request(1, std::vector<uint8_t>(100, 7));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    size_t sent = 0;
+    for (ssize_t n = 0; sent < burst.size() && n >= 0; sent += size_t(std::max<ssize_t>(n, 0)))
+        n = send(c.Fd(), burst.data() + sent, burst.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ASSERT_GT(sent, size_t{256} << 10);
+    // The engine stops taking them in: the rest stays in its socket, unread.
+    EXPECT_FALSE(testing_support::PollUntil(
+        [&] { return testing_support::TookInEverythingSent(getpid(), server.Port()); }, std::chrono::seconds(1)));
+}
+
+// Listens with no descriptor left to the process; its console on stderr.
+[[noreturn]] void ListenWithoutDescriptors() {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    EngineOptions o = Quiet();
+    o.listenAddress.sin_family = AF_INET;
+    o.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    NetworkEngine engine(o, [](const Query&, size_t, std::vector<uint8_t>&) { return QueryResult{}; });
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_NOFILE, &none);
+    const bool listening = engine.Listen();
+    std::fflush(stdout);
+    // Without descriptors nothing at exit may run (the sanitizers' reports open files).
+    _exit(listening ? 1 : 0);
+}
+
+// The server's own words, spelling included (in a child: the descriptor limit
+// goes down to nothing).
+TEST(NetworkEngine, NoDescriptorForTheListenerIsReportedInItsOwnWords) {
+    EXPECT_EXIT(ListenWithoutDescriptors(), testing::ExitedWithCode(0),
+                "^SocketUtil: error while creating a UDP socket \\(24\\);\n$");
 }
 
 TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {
