@@ -1,8 +1,12 @@
 // What one drawn object costs the scene pass when it passes culling but covers
 // no pixel: the renderer's DrawScene against the pass it replaced (one uniform
 // buffer per object id, kept for ever), with the camera at rest and moving.
+// "all drawn" is DrawScene handing every object to the driver, as it must for
+// one whose projected box holds a sample: the driver's own cost per object.
 //
-// usage: object_draw_bench [RUNTIME_FOLDER [OBJECTS [FRAMES [MODEL,MODEL...]]]]
+// usage: object_draw_bench [RUNTIME_FOLDER [OBJECTS [FRAMES [MODEL,MODEL... [both|ours|per-id [MODE]]]]]]
+// both|ours|per-id keeps one pass, for a profile of it alone; MODE is the
+// anti-aliasing mode whose framebuffer is drawn into (0, off, by default).
 // The default model, ac_unit, has 36 vertices: what is left is the cost of a
 // draw, not of the driver's vertex work, which grows with the mesh.
 // Runs under X (xvfb-run); pin it with taskset to see a small machine.
@@ -193,7 +197,8 @@ struct Result {
 // Median frame of the pass over objects, the camera turned a little every
 // frame when moving. glFinish makes the driver's deferred work count.
 template <class Pass>
-Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bool moving, int frames, Pass pass) {
+Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bool moving, int frames, int mode,
+               Pass pass) {
     CCamera camera;
     camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, 400.0f);
     renderer.visibleObjects = objects;
@@ -202,7 +207,7 @@ Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bo
     for (int frame = 0; frame < frames + 3; ++frame) {
         if (moving) camera.yaw = 100.0f + float(frame % 20) * 0.5f;
         renderer.SyncCamera(camera);
-        const CFrameBuffer& target = renderer.msaaFrameBuffers[0];
+        const CFrameBuffer& target = renderer.msaaFrameBuffers[std::size_t(mode)];
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glViewport(0, 0, target.width, target.height);
         glEnable(GL_DEPTH_TEST);
@@ -233,6 +238,16 @@ int main(int argc, char** argv) {
     const int count = argc > 2 ? std::max(1, std::atoi(argv[2])) : 2000;
     const int frames = argc > 3 ? std::max(1, std::atoi(argv[3])) : 30;
     const std::string models = argc > 4 ? argv[4] : "ac_unit";
+    const std::string passes = argc > 5 ? argv[5] : "both";
+    if (passes != "both" && passes != "ours" && passes != "per-id") {
+        std::fprintf(stderr, "object_draw_bench: the passes are both, ours or per-id, not %s\n", passes.c_str());
+        return 2;
+    }
+    const int mode = argc > 6 ? std::atoi(argv[6]) : 0;
+    if (mode < 0 || mode > 3) {
+        std::fprintf(stderr, "object_draw_bench: the mode is 0 to 3, not %s\n", argv[6]);
+        return 2;
+    }
     std::error_code error;
     fs::current_path(folder, error);
     if (error) {
@@ -257,31 +272,45 @@ int main(int argc, char** argv) {
     close(null);
 
     PerIdBuffers perId;
-    const auto ours = [&](long long&) { renderer.DrawScene(); };
+    constexpr const char* kPassNames[] = {"buffer per id", "frame buffer, all drawn", "frame buffer (ours)"};
+    const auto ours = [&](long long&) {
+        renderer.leaveOutObjectsUnderSamples = true;
+        renderer.DrawScene();
+    };
+    // Every object handed to the driver: what one costs that holds a sample in its box.
+    const auto oursAll = [&](long long&) {
+        renderer.leaveOutObjectsUnderSamples = false;
+        renderer.DrawScene();
+    };
     const auto before = [&](long long& uploads) { perId.Draw(renderer, uploads); };
 
     std::printf(
-        "object_draw_bench: %d objects of %s that cover no pixel, median of %d frames, %s, llvmpipe threads %d\n",
-        count, models.c_str(), frames, reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LlvmpipeThreads());
-    std::printf("%-22s %-8s %10s %10s %14s %12s %14s\n", "pass", "camera", "empty ms", "frame ms", "per object us",
+        "object_draw_bench: %d objects of %s that cover no pixel, median of %d frames, %d samples, %s, llvmpipe "
+        "threads %d\n",
+        count, models.c_str(), frames, renderer.msaaFrameBuffers[std::size_t(mode)].samples,
+        reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LlvmpipeThreads());
+    std::printf("%-24s %-8s %10s %10s %14s %12s %14s\n", "pass", "camera", "empty ms", "frame ms", "per object us",
                 "uploads", "cpu per obj us");
     for (bool moving : {false, true}) {
         // Both passes side by side, alternating, so that a loaded machine weighs on both alike.
-        for (int pass = 0; pass < 2; ++pass) {
-            const bool isOurs = pass == 1;
+        for (int pass = 0; pass < 3; ++pass) {
+            const bool isOurs = pass > 0;
+            if (passes != "both" && (passes == "ours") != isOurs) continue;
             const auto run = [&](const std::vector<CSceneObject>& list) {
-                return isOurs ? Measure(renderer, list, moving, frames, ours)
-                              : Measure(renderer, list, moving, frames, before);
+                if (pass == 0) return Measure(renderer, list, moving, frames, mode, before);
+                return pass == 1 ? Measure(renderer, list, moving, frames, mode, oursAll)
+                                 : Measure(renderer, list, moving, frames, mode, ours);
             };
             const Result empty = run({});
             const Result full = run(objects);
-            std::printf("%-22s %-8s %10.3f %10.3f %14.3f %12lld %14.3f\n",
-                        isOurs ? "frame buffer (ours)" : "buffer per id", moving ? "moving" : "at rest", empty.frameMs,
-                        full.frameMs, (full.frameMs - empty.frameMs) * 1e3 / count, full.uploads,
+            std::printf("%-24s %-8s %10.3f %10.3f %14.3f %12lld %14.3f\n", kPassNames[pass],
+                        moving ? "moving" : "at rest", empty.frameMs, full.frameMs,
+                        (full.frameMs - empty.frameMs) * 1e3 / count, full.uploads,
                         (full.processorMs - empty.processorMs) * 1e3 / count);
         }
     }
-    std::printf("buffers kept by the per-id pass: %zu\n", perId.BufferCount());
+    std::printf("buffers kept by the per-id pass: %zu; objects left out under the samples: %lld\n", perId.BufferCount(),
+                renderer.objectsUnderSamples);
     std::fflush(stdout);
     EndProcess(0);
 }

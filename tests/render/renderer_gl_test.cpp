@@ -130,6 +130,7 @@ protected:
         camera.SetProjection(45.0f, float(kWidth) / float(kHeight), 1.0f, 400.0f);
         renderer.Reshape(kWidth, kHeight);
         renderer.msaaMode = 3;
+        renderer.leaveOutObjectsUnderSamples = true;
         // A red cube of half size 4 at the camera's target, in one node.
         CSceneObject cube = CResourceManager::Instance().CreateObjectFromModel<CSceneObject>("");
         cube.meshIndex = CResourceManager::Instance().GetMesh("MESHES/box.obj");
@@ -281,6 +282,7 @@ TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
 
 TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
     ASSERT_GE(renderer.blocksPerDraw, 2) << "the object shader takes many objects a draw";
+    renderer.leaveOutObjectsUnderSamples = false;  // the fillers must reach the batches
     const CSceneObject cube = store.nodes[1].objects[1];
     CSceneNode& node = store.nodes[1];
     node.objects.clear();
@@ -348,6 +350,49 @@ TEST_F(RendererGl, TownTexturesAreFilteredAsTheSamplingChoiceSaysForEachMode) {
         EXPECT_EQ(anisotropyAfterAFrame(3), c.multisampled);
     }
     renderer.sampling = {};
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+std::vector<unsigned char> ReadPicture(GLuint framebuffer, int width, int height) {
+    std::vector<unsigned char> bytes(std::size_t(width) * std::size_t(height) * 4);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, framebuffer);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, bytes.data());
+    return bytes;
+}
+
+TEST_F(RendererGl, ObjectsLeftOutUnderTheSamplesChangeNoPixel) {
+    const CSceneObject cube = store.nodes[1].objects[1];
+    CSceneNode& node = store.nodes[1];
+    node.objects.clear();
+    node.aabbHalf = {100, 100, 100};
+    // Cubes from a fifth of a pixel to a few pixels wide, scattered off the pixel grid.
+    constexpr int kSide = 24;
+    for (int i = 0; i < kSide * kSide; ++i) {
+        CSceneObject o = cube;
+        o.id = i + 1;
+        const float half = 0.004f + 0.05f * float((i * 37) % 101) / 100.0f;
+        o.aabbHalf = {half, half, half};
+        o.modelMatrix = Mat4::Translation({float(i % kSide) * 0.61f - 7.3f + 0.013f * float(i % 7),
+                                           0.07f * float(i % 5), float(i / kSide) * 0.59f - 7.1f});
+        for (int a = 0; a < 3; ++a) o.modelMatrix.m[a][a] = half;
+        node.objects[o.id] = o;
+    }
+    for (int mode : {0, 2, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        renderer.leaveOutObjectsUnderSamples = false;
+        Frame();
+        const std::vector<unsigned char> everyObject =
+            ReadPicture(renderer.postFrameBuffers[0].framebuffer, kWidth, kHeight);
+        const long long before = renderer.objectsUnderSamples;
+        renderer.leaveOutObjectsUnderSamples = true;
+        Frame();
+        const long long leftOut = renderer.objectsUnderSamples - before;
+        EXPECT_GT(leftOut, 0);
+        EXPECT_LT(leftOut, kSide * kSide) << "some cubes do light a pixel";
+        EXPECT_TRUE(ReadPicture(renderer.postFrameBuffers[0].framebuffer, kWidth, kHeight) == everyObject);
+    }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -3,6 +3,7 @@
 #include "app/screenshot.h"
 #include "app/viewer_globals.h"
 #include "culling/culling.h"
+#include "culling/sample_coverage.h"
 #include "effects/msaa_report.h"
 #include "platform/platform.h"
 #include "resources/resource_manager.h"
@@ -124,6 +125,22 @@ int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLigh
 
 void CRenderer::BuildVisibleList() { nodesVisible = BuildVisibleList(sceneStore, camera, light, cullingMode); }
 
+SamplePattern CRenderer::BoundSamplePattern() const {
+    GLint viewport[4] = {0, 0, 1, 1};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    GLint subpixelBits = 4, sampleCount = 0;
+    glGetIntegerv(GL_SUBPIXEL_BITS, &subpixelBits);
+    glGetIntegerv(GL_SAMPLES, &sampleCount);
+    SamplePattern pattern = SamplePattern::Centre(float(viewport[0]), float(viewport[1]), float(viewport[2]),
+                                                  float(viewport[3]), subpixelBits);
+    for (GLint i = 0; i < sampleCount; ++i) {
+        GLfloat position[2] = {0.5f, 0.5f};
+        glGetMultisamplefv(GL_SAMPLE_POSITION, GLuint(i), position);
+        pattern.AddPoint(position[0], position[1]);
+    }
+    return pattern;
+}
+
 void CRenderer::DrawScene() {
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -134,11 +151,29 @@ void CRenderer::DrawScene() {
     glBindBufferBase(GL_UNIFORM_BUFFER, 0, perSceneBuffer);
 
     const Mat4 view = cameraCopy.UpdateView();
-    batcher.LayOut(visibleObjects, blocksPerDraw, sizeof(PerObjectBlock), std::size_t(blockAlignment));
+    const Mat4 projection = cameraCopy.GetProjection();
+    const SamplePattern samples = leaveOutObjectsUnderSamples ? BoundSamplePattern() : SamplePattern{};
+    CResourceManager& resources = CResourceManager::Instance();
+    // Every visible object's block is prepared, drawn or not, so that the
+    // block counts do not depend on the window's size.
+    drawnObjects.clear();
+    drawnBlocks.clear();
+    for (const CSceneObject& object : visibleObjects) {
+        const PerObjectBlock& block = objectBlocks.Prepare(object, view);
+        const auto meshIndex = std::size_t(unsigned(object.meshIndex));
+        const CMesh* mesh = meshIndex < resources.meshes.size() ? resources.meshes[meshIndex].get() : nullptr;
+        if (leaveOutObjectsUnderSamples && mesh && !mesh->bounds.empty &&
+            BoxMissesEverySample(projection * block.modelView, mesh->bounds.min, mesh->bounds.max, samples)) {
+            ++objectsUnderSamples;
+            continue;
+        }
+        drawnObjects.push_back(object);
+        drawnBlocks.push_back(&block);
+    }
+    batcher.LayOut(drawnObjects, blocksPerDraw, sizeof(PerObjectBlock), std::size_t(blockAlignment));
     frameBlockBytes.assign(batcher.bytes, 0);
-    for (std::size_t i = 0; i < visibleObjects.size(); ++i)
-        std::memcpy(frameBlockBytes.data() + batcher.offsets[i], &objectBlocks.Prepare(visibleObjects[i], view),
-                    sizeof(PerObjectBlock));
+    for (std::size_t i = 0; i < drawnObjects.size(); ++i)
+        std::memcpy(frameBlockBytes.data() + batcher.offsets[i], drawnBlocks[i], sizeof(PerObjectBlock));
     objectBlocks.EndPass();
     perObjectUploads = objectBlocks.Created() + objectBlocks.Refilled();
     if (batcher.batches.empty()) return;
@@ -146,7 +181,6 @@ void CRenderer::DrawScene() {
     // Every draw binds a whole array's window, so the buffer reaches past the last draw's start by one window.
     const std::size_t window = std::size_t(blocksPerDraw) * sizeof(PerObjectBlock);
     frameBlocks.Upload(frameBlockBytes, batcher.batches.back().offset + window);
-    CResourceManager& resources = CResourceManager::Instance();
     for (const DrawBatch& batch : batcher.batches) {
         glBindBufferRange(GL_UNIFORM_BUFFER, kPerObjectBinding, frameBlocks.Name(), GLintptr(batch.offset),
                           GLsizeiptr(window));

@@ -4,6 +4,7 @@
 // the sky and the post-processing chain.
 #include "app/texture_sampling.h"
 #include "camera/camera.h"
+#include "culling/sample_coverage.h"
 #include "effects/frame_buffer.h"
 #include "effects/screen_quad.h"
 #include "light/light.h"
@@ -84,6 +85,11 @@ public:
     // PerObjectBlocks computed: for an object first drawn, or drawn again after
     // it or the camera changed.
     long long perObjectUploads = 0;
+    // Visible objects the scene pass left out because no sample of the
+    // framebuffer lies within their projected box.
+    long long objectsUnderSamples = 0;
+    // Off only to compare: the same pixels, every object handed to the driver.
+    bool leaveOutObjectsUnderSamples = true;
     // PerSceneBlock creations and refills.
     long long perSceneUploads = 0;
     // vexo_08's single post pass: 0 SimplePostProcessing, 1 Grey, 2 Sepia.
@@ -128,6 +134,11 @@ public:
 private:
     CRenderer() = default;
     void BuildPrograms(int programCount);
+    // The bound framebuffer's sample positions and the viewport.
+    SamplePattern BoundSamplePattern() const;
     bool sampleLimitReported = false;
     std::vector<unsigned char> frameBlockBytes;
+    // The frame's objects that reach the driver, and their blocks.
+    std::vector<CSceneObject> drawnObjects;
+    std::vector<const PerObjectBlock*> drawnBlocks;
 };

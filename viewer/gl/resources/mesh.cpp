@@ -12,6 +12,7 @@ int CMesh::LoadObj(const std::string& path) {
 
 void CMesh::Upload(const ObjGeometry& geometry) {
     vertexCount = geometry.vertexCount;
+    bounds = BoundsOf(geometry);
     glGenBuffers(1, &vbo);
     glBindBuffer(GL_ARRAY_BUFFER, vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.vertices.size() * sizeof(float)),

@@ -2,6 +2,9 @@
 // A triangle mesh from an OBJ file in a vertex buffer with its vertex array:
 // position at attribute 0, normal at 1, texture coordinate at 2, 32 bytes a vertex.
 #include <GL/glew.h>
+
+#include "obj/obj_bounds.h"
+
 #include <string>
 
 struct ObjGeometry;
@@ -10,6 +13,8 @@ struct CMesh {
     GLuint vao = 0;
     GLuint vbo = 0;
     int vertexCount = 0;
+    // Around the positions uploaded; what the scene pass projects to skip sub-pixel objects.
+    ObjBounds bounds;
 
     // 0 when the file was read and uploaded, 1 when it cannot be opened.
     int LoadObj(const std::string& path);
