@@ -100,12 +100,13 @@ public:
         if (program == 0) program = BuildProgram(kSingleBlockVertex, kSingleBlockFragment);
         glUseProgram(program);
         glUniform1i(glGetUniformLocation(program, "tex"), 0);
-        glBindBufferBase(GL_UNIFORM_BUFFER, 0, renderer.perSceneBuffer);
-        const Mat4 view = renderer.cameraCopy.UpdateView();
+        glBindBufferBase(GL_UNIFORM_BUFFER, 0, renderer.PerSceneBuffer());
+        CCamera camera = renderer.CameraCopy();
+        const Mat4 view = camera.UpdateView();
         const bool cameraMoved = !(view == lastView);
         lastView = view;
         CResourceManager& resources = CResourceManager::Instance();
-        for (const CSceneObject& object : renderer.visibleObjects) {
+        for (const CSceneObject& object : renderer.VisibleObjects()) {
             auto [entry, created] = entries.try_emplace(object.id);
             if (created) glGenBuffers(1, &entry->second.buffer);
             if (created || cameraMoved || !(entry->second.object.modelMatrix == object.modelMatrix)) {
@@ -201,19 +202,19 @@ Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bo
                Pass pass) {
     CCamera camera;
     camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, 400.0f);
-    renderer.visibleObjects = objects;
+    renderer.RestartVisibleList(camera, CLight(), 0) = objects;
     std::vector<double> times, processor;
     long long uploads = 0;
     for (int frame = 0; frame < frames + 3; ++frame) {
         if (moving) camera.yaw = 100.0f + float(frame % 20) * 0.5f;
         renderer.SyncCamera(camera);
-        const CFrameBuffer& target = renderer.msaaFrameBuffers[std::size_t(mode)];
+        const CFrameBuffer& target = renderer.MsaaFrameBuffer(std::size_t(mode));
         glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
         glViewport(0, 0, target.width, target.height);
         glEnable(GL_DEPTH_TEST);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         glFinish();
-        const long long before = renderer.perObjectUploads;
+        const long long before = renderer.PerObjectUploads();
         const double start = Now(), startProcessor = ProcessorSeconds();
         long long passUploads = 0;
         pass(passUploads);
@@ -222,7 +223,7 @@ Result Measure(CRenderer& renderer, const std::vector<CSceneObject>& objects, bo
         if (frame >= 3) {
             times.push_back(took * 1e3);
             processor.push_back(tookProcessor * 1e3);
-            uploads += passUploads + renderer.perObjectUploads - before;
+            uploads += passUploads + renderer.PerObjectUploads() - before;
         }
     }
     std::sort(times.begin(), times.end());
@@ -262,8 +263,9 @@ int main(int argc, char** argv) {
     const int console = dup(1);
     const int null = open("/dev/null", O_WRONLY);
     dup2(null, 1);
-    LoadResourcesXml();
-    CRenderer& renderer = CRenderer::Instance();
+    pugi::xml_document resourcesDocument;
+    LoadResourcesXml(resourcesDocument);
+    CRenderer renderer;
     renderer.Init();
     renderer.Reshape(800, 600);
     const std::vector<CSceneObject> objects = TinyObjects(count, models);
@@ -287,7 +289,7 @@ int main(int argc, char** argv) {
     std::printf(
         "object_draw_bench: %d objects of %s that cover no pixel, median of %d frames, %d samples, %s, llvmpipe "
         "threads %d\n",
-        count, models.c_str(), frames, renderer.msaaFrameBuffers[std::size_t(mode)].samples,
+        count, models.c_str(), frames, renderer.MsaaFrameBuffer(std::size_t(mode)).samples,
         reinterpret_cast<const char*>(glGetString(GL_RENDERER)), LlvmpipeThreads());
     std::printf("%-24s %-8s %10s %10s %14s %12s %14s\n", "pass", "camera", "empty ms", "frame ms", "per object us",
                 "uploads", "cpu per obj us");
@@ -310,7 +312,7 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("buffers kept by the per-id pass: %zu; objects left out under the samples: %lld\n", perId.BufferCount(),
-                renderer.objectsUnderSamples);
+                renderer.ObjectsUnderSamples());
     std::fflush(stdout);
     EndProcess(0);
 }

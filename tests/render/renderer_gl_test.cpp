@@ -68,6 +68,8 @@ void WriteCube(const fs::path& path) {
 
 std::string startLog;
 fs::path runtimeFolder;
+// Built once with its programs, as at the viewer's start-up; the cases share it.
+CRenderer* sharedRenderer = nullptr;
 
 // Run-time files of our own in a fresh folder: shaders, the box, one-colour sky faces, a red texture.
 void PrepareRuntimeFolder() {
@@ -121,7 +123,7 @@ class RendererGl : public ::testing::Test {
 protected:
     static constexpr int kWidth = 800, kHeight = 600;
 
-    CRenderer& renderer = CRenderer::Instance();
+    CRenderer& renderer = *sharedRenderer;
     CSceneStore store;
     CCamera camera;
     CLight light;
@@ -154,12 +156,12 @@ protected:
 TEST_F(RendererGl, ReshapeMakesEveryFramebufferTheWindowSize) {
     for (auto [w, h] : {std::pair{320, 200}, std::pair{kWidth, kHeight}}) {
         renderer.Reshape(w, h);
-        for (std::size_t mode = 0; mode < renderer.msaaFrameBuffers.size(); ++mode) {
-            const CFrameBuffer& fb = renderer.msaaFrameBuffers[mode];
+        for (std::size_t mode = 0; mode < CRenderer::kModeSamples.size(); ++mode) {
+            const CFrameBuffer& fb = renderer.MsaaFrameBuffer(mode);
             SCOPED_TRACE("mode " + std::to_string(mode));
             EXPECT_EQ(fb.width, w);
             EXPECT_EQ(fb.height, h);
-            const int samples = std::min(CRenderer::kModeSamples[mode], renderer.sampleLimit);
+            const int samples = std::min(CRenderer::kModeSamples[mode], renderer.SampleLimit());
             EXPECT_EQ(fb.samples, samples);
             const GLenum target = samples > 1 ? GL_TEXTURE_2D_MULTISAMPLE : GL_TEXTURE_2D;
             std::vector<GLint> textureSamples;
@@ -173,7 +175,7 @@ TEST_F(RendererGl, ReshapeMakesEveryFramebufferTheWindowSize) {
                 EXPECT_EQ(texHeight, h);
                 // The driver may round a count up to one it supports, never past its limit.
                 EXPECT_GE(std::max(texSamples, 1), samples);
-                EXPECT_LE(texSamples, renderer.sampleLimit);
+                EXPECT_LE(texSamples, renderer.SampleLimit());
                 textureSamples.push_back(texSamples);
             }
             EXPECT_EQ(textureSamples[0], textureSamples[1]) << "colour and depth alike";
@@ -181,7 +183,8 @@ TEST_F(RendererGl, ReshapeMakesEveryFramebufferTheWindowSize) {
             EXPECT_EQ(glCheckFramebufferStatus(GL_FRAMEBUFFER), GLenum(GL_FRAMEBUFFER_COMPLETE))
                 << "every mode must draw, however few samples the driver allows";
         }
-        for (const CFrameBuffer& fb : renderer.postFrameBuffers) {
+        for (std::size_t i = 0; i < CRenderer::kPostFrameBuffers; ++i) {
+            const CFrameBuffer& fb = renderer.PostFrameBuffer(i);
             EXPECT_EQ(fb.width, w);
             EXPECT_EQ(fb.height, h);
             EXPECT_EQ(fb.samples, 1);
@@ -192,9 +195,9 @@ TEST_F(RendererGl, ReshapeMakesEveryFramebufferTheWindowSize) {
 }
 
 TEST_F(RendererGl, StartUpSaysHowManySamplesTheDriverAllows) {
-    if (renderer.sampleLimit >= 16) GTEST_SKIP() << "this driver allows every mode";
-    const std::string line = "MSAA: the driver allows at most " + std::to_string(renderer.sampleLimit) +
-                             " samples; larger modes use " + std::to_string(renderer.sampleLimit) + "\n";
+    if (renderer.SampleLimit() >= 16) GTEST_SKIP() << "this driver allows every mode";
+    const std::string line = "MSAA: the driver allows at most " + std::to_string(renderer.SampleLimit()) +
+                             " samples; larger modes use " + std::to_string(renderer.SampleLimit()) + "\n";
     EXPECT_NE(startLog.find(line), std::string::npos) << startLog;
 }
 
@@ -202,7 +205,7 @@ TEST_F(RendererGl, StartUpSaysHowManySamplesTheDriverAllows) {
 TEST_F(RendererGl, StartUpSaysTheSampleCountsTheFramebuffersReallyHave) {
     std::string expected;
     for (std::size_t mode = 1; mode <= 3; ++mode) {
-        const CFrameBuffer& fb = renderer.msaaFrameBuffers[mode];
+        const CFrameBuffer& fb = renderer.MsaaFrameBuffer(mode);
         glBindFramebuffer(GL_FRAMEBUFFER, fb.framebuffer);
         GLint got = 0;
         glGetIntegerv(GL_SAMPLES, &got);
@@ -236,14 +239,14 @@ TEST_F(RendererGl, KnownSceneShowsSkyObjectAndBlurInEveryMode) {
         EXPECT_TRUE(middle.front().Near(kSky, 12));
 
         // The sharp image has hard edges, the blurred one soft ones.
-        const int sharpEdge = MixedPixels(ReadRow(renderer.postFrameBuffers[0].framebuffer, kHeight / 2, kWidth));
-        const int blurredEdge = MixedPixels(ReadRow(renderer.postFrameBuffers[2].framebuffer, kHeight / 2, kWidth));
+        const int sharpEdge = MixedPixels(ReadRow(renderer.PostFrameBuffer(0).framebuffer, kHeight / 2, kWidth));
+        const int blurredEdge = MixedPixels(ReadRow(renderer.PostFrameBuffer(2).framebuffer, kHeight / 2, kWidth));
         EXPECT_LE(sharpEdge, 4);
         EXPECT_GE(blurredEdge, 8);
 
         // The resolve carries depth: the sky on the far plane, the cube nearer.
-        EXPECT_EQ(ReadDepth(renderer.postFrameBuffers[0].framebuffer, 0, kHeight - 1), 1.0f);
-        EXPECT_LT(ReadDepth(renderer.postFrameBuffers[0].framebuffer, kWidth / 2, kHeight / 2), 1.0f);
+        EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f);
+        EXPECT_LT(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2), 1.0f);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -261,27 +264,27 @@ TEST_F(RendererGl, ChainFollowsAReshapeInTheNextFrame) {
     const std::vector<Pixel> top = ReadRow(0, 299, 400);
     EXPECT_TRUE(top[0].Near(kSky, 12));
     EXPECT_TRUE(top[399].Near(kSky, 12));
-    const std::vector<Pixel> blurredTop = ReadRow(renderer.postFrameBuffers[2].framebuffer, 299, 400);
+    const std::vector<Pixel> blurredTop = ReadRow(renderer.PostFrameBuffer(2).framebuffer, 299, 400);
     EXPECT_TRUE(blurredTop[399].Near(kSky, 12));
 }
 
 TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
     Frame();
-    const long long afterFirst = renderer.perObjectUploads;
+    const long long afterFirst = renderer.PerObjectUploads();
     Frame();
-    EXPECT_EQ(renderer.perObjectUploads, afterFirst);
+    EXPECT_EQ(renderer.PerObjectUploads(), afterFirst);
     store.nodes[1].objects[1].modelMatrix.m[3][0] = 1.0f;
     Frame();
-    EXPECT_EQ(renderer.perObjectUploads, afterFirst + 1);
+    EXPECT_EQ(renderer.PerObjectUploads(), afterFirst + 1);
     Frame();
-    EXPECT_EQ(renderer.perObjectUploads, afterFirst + 1);
+    EXPECT_EQ(renderer.PerObjectUploads(), afterFirst + 1);
     camera.yaw += 10.0f;
     Frame();
-    EXPECT_EQ(renderer.perObjectUploads, afterFirst + 2) << "a camera change refills the drawn object";
+    EXPECT_EQ(renderer.PerObjectUploads(), afterFirst + 2) << "a camera change refills the drawn object";
 }
 
 TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
-    ASSERT_GE(renderer.blocksPerDraw, 2) << "the object shader takes many objects a draw";
+    ASSERT_GE(renderer.BlocksPerDraw(), 2) << "the object shader takes many objects a draw";
     renderer.leaveOutObjectsUnderSamples = false;  // the fillers must reach the batches
     const CSceneObject cube = store.nodes[1].objects[1];
     CSceneNode& node = store.nodes[1];
@@ -290,7 +293,7 @@ TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
     const Mat4 view = camera.UpdateView();
     const Vec3 right{view.m[0][0], view.m[1][0], view.m[2][0]};
     // Tiny fillers first, so that the two cubes straddle the cut between the second and third draw.
-    const int fillers = 2 * renderer.blocksPerDraw - 1;
+    const int fillers = 2 * renderer.BlocksPerDraw() - 1;
     for (int i = 0; i < fillers; ++i) {
         CSceneObject filler = cube;
         filler.id = i + 1;
@@ -312,8 +315,8 @@ TEST_F(RendererGl, ObjectsOfOneModelKeepTheirOwnPlaceAndMaterialAcrossDraws) {
         SCOPED_TRACE("mode " + std::to_string(mode));
         renderer.msaaMode = mode;
         Frame();
-        ASSERT_EQ(renderer.batcher.batches.size(), 3u);
-        const std::vector<Pixel> row = ReadRow(renderer.postFrameBuffers[0].framebuffer, kHeight / 2, kWidth);
+        ASSERT_EQ(renderer.Batcher().batches.size(), 3u);
+        const std::vector<Pixel> row = ReadRow(renderer.PostFrameBuffer(0).framebuffer, kHeight / 2, kWidth);
         const Pixel left = row[kWidth / 2 - 145], right = row[kWidth / 2 + 145], middle = row[kWidth / 2];
         EXPECT_TRUE(left.Reddish()) << left.r << " " << left.g << " " << left.b;
         EXPECT_TRUE(right.Near({0, 0, 0}, 8)) << "its own black material: " << right.r << " " << right.g;
@@ -384,28 +387,28 @@ TEST_F(RendererGl, ObjectsLeftOutUnderTheSamplesChangeNoPixel) {
         renderer.leaveOutObjectsUnderSamples = false;
         Frame();
         const std::vector<unsigned char> everyObject =
-            ReadPicture(renderer.postFrameBuffers[0].framebuffer, kWidth, kHeight);
-        const long long before = renderer.objectsUnderSamples;
+            ReadPicture(renderer.PostFrameBuffer(0).framebuffer, kWidth, kHeight);
+        const long long before = renderer.ObjectsUnderSamples();
         renderer.leaveOutObjectsUnderSamples = true;
         Frame();
-        const long long leftOut = renderer.objectsUnderSamples - before;
+        const long long leftOut = renderer.ObjectsUnderSamples() - before;
         EXPECT_GT(leftOut, 0);
         EXPECT_LT(leftOut, kSide * kSide) << "some cubes do light a pixel";
-        EXPECT_TRUE(ReadPicture(renderer.postFrameBuffers[0].framebuffer, kWidth, kHeight) == everyObject);
+        EXPECT_TRUE(ReadPicture(renderer.PostFrameBuffer(0).framebuffer, kWidth, kHeight) == everyObject);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST_F(RendererGl, NothingIsKeptForObjectsThatLeftTheView) {
     Frame();
-    EXPECT_EQ(renderer.objectBlocks.Size(), 1u);
-    const long long writes = renderer.frameBlocks.Writes();
+    EXPECT_EQ(renderer.ObjectBlocks().Size(), 1u);
+    const long long writes = renderer.FrameBlocks().Writes();
     Frame();
-    EXPECT_EQ(renderer.frameBlocks.Writes(), writes) << "an unchanged frame rewrites no block";
+    EXPECT_EQ(renderer.FrameBlocks().Writes(), writes) << "an unchanged frame rewrites no block";
     store.nodes.clear();  // as when a node is evicted from the store
     Frame();
     EXPECT_EQ(renderer.VisibleObjectCount(), 0);
-    EXPECT_EQ(renderer.objectBlocks.Size(), 0u);
+    EXPECT_EQ(renderer.ObjectBlocks().Size(), 0u);
 }
 
 }  // namespace
@@ -421,8 +424,10 @@ int main(int argc, char** argv) {
     iluInit();
     PrepareRuntimeFolder();
     testing::internal::CaptureStdout();
-    CRenderer::Instance().Init();
-    CRenderer::Instance().Reshape(800, 600);
+    CRenderer renderer;
+    sharedRenderer = &renderer;
+    renderer.Init();
+    renderer.Reshape(800, 600);
     startLog = testing::internal::GetCapturedStdout();
     const int result = testing_support::RunAllTestsGuarded();
     fs::current_path(fs::temp_directory_path());

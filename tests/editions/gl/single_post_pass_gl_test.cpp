@@ -5,6 +5,7 @@
 #include <GL/glew.h>
 
 #include <array>
+#include <memory>
 
 #include "editions/single_post_pass.h"
 #include "render/renderer.h"
@@ -16,16 +17,17 @@ using Rgb = std::array<int, 3>;
 struct SinglePass : ::testing::Test {
     static void SetUpTestSuite() {
         testing::internal::CaptureStdout();
-        CRenderer& renderer = CRenderer::Instance();
-        renderer.postFrameBuffersUsed = 1;
-        renderer.Init(CRenderer::SepiaPostProcessing + 1);
-        renderer.Reshape(800, 600);
+        shared = std::make_unique<CRenderer>();
+        shared->SetPostFrameBuffersUsed(1);
+        shared->Init(CRenderer::SepiaPostProcessing + 1);
+        shared->Reshape(800, 600);
         startLog = testing::internal::GetCapturedStdout();
     }
+    static void TearDownTestSuite() { shared.reset(); }
     // The resolve target filled with one colour, then the pass into the window.
     static Rgb PassOf(int postMode) {
-        CRenderer& renderer = CRenderer::Instance();
-        glBindFramebuffer(GL_FRAMEBUFFER, renderer.postFrameBuffers[0].framebuffer);
+        CRenderer& renderer = *shared;
+        glBindFramebuffer(GL_FRAMEBUFFER, renderer.PostFrameBuffer(0).framebuffer);
         glViewport(0, 0, 800, 600);
         glClearColor(0.8f, 0.4f, 0.2f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
@@ -36,6 +38,7 @@ struct SinglePass : ::testing::Test {
         glReadPixels(400, 300, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
         return {pixel[0], pixel[1], pixel[2]};
     }
+    static inline std::unique_ptr<CRenderer> shared;
     static inline std::string startLog;
 };
 
@@ -50,10 +53,10 @@ TEST_F(SinglePass, SixProgramsAndOneResolveTarget) {
         ++linked;
     EXPECT_EQ(linked, 6u);
     EXPECT_EQ(startLog.find("HorizontalGaussianBlur"), std::string::npos);
-    const CRenderer& renderer = CRenderer::Instance();
-    EXPECT_NE(renderer.postFrameBuffers[0].framebuffer, 0u);
-    EXPECT_EQ(renderer.postFrameBuffers[1].framebuffer, 0u);
-    EXPECT_EQ(renderer.postFrameBuffers[2].framebuffer, 0u);
+    const CRenderer& renderer = *shared;
+    EXPECT_NE(renderer.PostFrameBuffer(0).framebuffer, 0u);
+    EXPECT_EQ(renderer.PostFrameBuffer(1).framebuffer, 0u);
+    EXPECT_EQ(renderer.PostFrameBuffer(2).framebuffer, 0u);
     EXPECT_EQ(renderer.postMode, 0);
 }
 

@@ -5,16 +5,17 @@
 #include "editions/edition_modes.h"
 #include "render/renderer.h"
 
+#include <memory>
+
 namespace {
 
 struct UboCount : ::testing::Test {
     static void SetUpTestSuite() {
         testing::internal::CaptureStdout();
-        CRenderer& renderer = CRenderer::Instance();
-        renderer.lightCopy = kLight06;
-        renderer.InitDirectLight();
-        renderer.windowWidth = 800;
-        renderer.windowHeight = 600;
+        shared = std::make_unique<CRenderer>();
+        CRenderer& renderer = *shared;
+        renderer.InitDirectLight(kLight06);
+        renderer.SetWindowSize(800, 600);
         startLog = testing::internal::GetCapturedStdout();
         countAtStart = UboUpdateCount(renderer);
     }
@@ -25,12 +26,14 @@ struct UboCount : ::testing::Test {
             objects[id].modelMatrix = Mat4::Translation({float(id), 0.0f, -20.0f});
         }
     }
+    static void TearDownTestSuite() { shared.reset(); }
     int Frame() {
-        CRenderer& renderer = CRenderer::Instance();
+        CRenderer& renderer = *shared;
         BuildWholeVisibleList(renderer, camera, kLight06, objects);
         RenderDirectFrame(renderer);
         return UboUpdateCount(renderer);
     }
+    static inline std::unique_ptr<CRenderer> shared;
     static inline std::string startLog;
     static inline int countAtStart = 0;
     CCamera camera;

@@ -2,7 +2,6 @@
 // the whole demo scene and waits for it; every object is drawn, straight into
 // the window cleared to white, with the one DirectLight program.
 #include "app/viewer_app.h"
-#include "app/viewer_globals.h"
 #include "editions/edition_frames.h"
 #include "editions/edition_modes.h"
 #include "editions/edition_titles.h"
@@ -18,14 +17,12 @@ namespace {
 ServerLink serverLink;
 ObjectMap sceneObjects;
 
-void InitRenderer() {
-    light = kLight06;
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.lightCopy = kLight06;
-    renderer.InitDirectLight();
+void InitRenderer(ViewerContext& context) {
+    context.light = kLight06;
+    context.renderer.InitDirectLight(kLight06);
 }
 
-void Connect(const ViewerOptions& options) {
+void Connect(ViewerContext& /*context*/, const ViewerOptions& options) {
     if (!serverLink.Connect(options.serverHost, options.serverPort)) return;
     const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
     if (!serverLink.IsConnected()) {
@@ -37,27 +34,22 @@ void Connect(const ViewerOptions& options) {
 }
 
 // The idle step's exchange: it blocks until the server has answered.
-void IdleExchange() {
+void IdleExchange(ViewerContext& /*context*/) {
     if (!serverLink.IsConnected()) return;
     WholeSceneStep(serverLink, sceneObjects, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
 }
 
-void BuildVisibleList() { BuildWholeVisibleList(CRenderer::Instance(), camera, light, sceneObjects); }
-
-// Only the size, for the screenshot: there are no framebuffers to create.
-void Reshape(int width, int height) {
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.windowWidth = width;
-    renderer.windowHeight = height;
+void BuildVisibleList(ViewerContext& context) {
+    BuildWholeVisibleList(context.renderer, context.camera, context.light, sceneObjects);
 }
 
-void DrawFrame() { DrawDirectFrame(CRenderer::Instance()); }
+// Only the size, for the screenshot: there are no framebuffers to create.
+void Reshape(CRenderer& renderer, int width, int height) { renderer.SetWindowSize(width, height); }
 
-std::string Title(int framesPerSecond) {
-    const CRenderer& renderer = CRenderer::Instance();
-    return FormatTitle06(framesPerSecond, UboUpdateCount(renderer));
+std::string Title(const ViewerContext& context, int framesPerSecond) {
+    return FormatTitle06(framesPerSecond, UboUpdateCount(context.renderer));
 }
 
 }  // namespace
@@ -76,9 +68,10 @@ int main(int argc, char** argv) {
     hooks.ingestObjects = IdleExchange;
     hooks.buildVisibleList = BuildVisibleList;
     hooks.reshapeRenderer = Reshape;
-    hooks.drawFrame = DrawFrame;
+    hooks.drawFrame = DrawDirectFrame;
     hooks.title = Title;
     hooks.registerKeyboard = false;
     hooks.multisampled = false;
-    RunViewer(argc, argv, hooks);
+    ViewerContext context;
+    RunViewer(argc, argv, hooks, context);
 }

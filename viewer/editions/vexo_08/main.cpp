@@ -3,7 +3,6 @@
 // distance limit of its class, and ends the frame with one plain, grey or
 // sepia pass.
 #include "app/viewer_app.h"
-#include "app/viewer_globals.h"
 #include "editions/edition_modes.h"
 #include "editions/edition_titles.h"
 #include "editions/edition_frames.h"
@@ -22,7 +21,7 @@ constexpr int kProgramCount08 = CRenderer::SepiaPostProcessing + 1;
 ServerLink serverLink;
 CAreaSceneStore areaStore;
 
-void Connect(const ViewerOptions& options) {
+void Connect(ViewerContext& /*context*/, const ViewerOptions& options) {
     serverLink.Connect(options.serverHost, options.serverPort);
     std::printf("%s\n", serverLink.RequestGreeting().c_str());
 }
@@ -32,39 +31,37 @@ bool Stream() {
     return false;
 }
 
-void Ingest() {
-    IngestAreaObjects(areaStore, camera, [](const std::string& modelName) {
+void Ingest(ViewerContext& context) {
+    IngestAreaObjects(areaStore, context.camera, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
 }
 
-void BuildVisibleList() {
-    BuildAreaVisibleList(CRenderer::Instance(), camera, light, areaStore.sceneObjects, cullingMode);
+void BuildVisibleList(ViewerContext& context) {
+    BuildAreaVisibleList(context.renderer, context.camera, context.light, areaStore.sceneObjects, context.cullingMode);
 }
 
-void InitRenderer() {
-    CRenderer& renderer = CRenderer::Instance();
-    renderer.postFrameBuffersUsed = 1;
+void InitRenderer(ViewerContext& context) {
+    CRenderer& renderer = context.renderer;
+    renderer.SetPostFrameBuffersUsed(1);
     renderer.Init(kProgramCount08);
 }
 
-void DrawFrame() { DrawAreaFrame(CRenderer::Instance()); }
-
-std::string Title(int framesPerSecond) {
-    const CRenderer& renderer = CRenderer::Instance();
+std::string Title(const ViewerContext& context, int framesPerSecond) {
+    const CRenderer& renderer = context.renderer;
     TitleState08 state;
     state.framesPerSecond = framesPerSecond;
     state.msaaMode = renderer.msaaMode;
     state.postMode = renderer.postMode;
-    state.cullingMode = cullingMode;
+    state.cullingMode = context.cullingMode;
     state.objectsVisible = renderer.VisibleObjectCount();
     state.objectsTotal = int(areaStore.sceneObjects.size());
     return FormatTitle08(state);
 }
 
-void Keyboard(unsigned char key) {
-    CRenderer& renderer = CRenderer::Instance();
-    ApplyModeKey08(key, renderer.msaaMode, renderer.postMode, cullingMode);
+void Keyboard(ViewerContext& context, unsigned char key) {
+    CRenderer& renderer = context.renderer;
+    ApplyModeKey08(key, renderer.msaaMode, renderer.postMode, context.cullingMode);
 }
 
 }  // namespace
@@ -81,8 +78,9 @@ int main(int argc, char** argv) {
     hooks.ingestObjects = Ingest;
     hooks.buildVisibleList = BuildVisibleList;
     hooks.initRenderer = InitRenderer;
-    hooks.drawFrame = DrawFrame;
+    hooks.drawFrame = DrawAreaFrame;
     hooks.title = Title;
     hooks.keyboard = Keyboard;
-    RunViewer(argc, argv, hooks);
+    ViewerContext context;
+    RunViewer(argc, argv, hooks, context);
 }

@@ -1,7 +1,6 @@
 // vexo_9: the fullest viewer edition. Streams the town by nodes around its
 // camera on a network thread and draws it with culling and level of detail.
 #include "app/viewer_app.h"
-#include "app/viewer_globals.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "server_link.h"
@@ -15,20 +14,21 @@ namespace {
 ServerLink serverLink;
 std::unique_ptr<ReconnectingStream> stream;
 
-void Connect(const ViewerOptions& options) {
+void Connect(ViewerContext& context, const ViewerOptions& options) {
     // A broken greeting is reported as a loss, then retried.
     serverLink.reportLoss = false;
     const bool connected = serverLink.Connect(options.serverHost, options.serverPort);
     std::printf("%s\n", serverLink.RequestGreeting().c_str());
-    sceneStore.budget = StoreBudget::ForObjects(options.budget);
-    stream =
-        std::make_unique<ReconnectingStream>(serverLink, sceneStore, options.serverHost, options.serverPort, connected);
+    context.sceneStore.budget = StoreBudget::ForObjects(options.budget);
+    stream = std::make_unique<ReconnectingStream>(serverLink, context.sceneStore, options.serverHost,
+                                                  options.serverPort, connected);
 }
 
 bool Stream() { return stream->Step(); }
 
-void Ingest() {
-    IngestObjects(sceneStore, camera, [](const std::string& modelName) {
+void Ingest(ViewerContext& context) {
+    CSceneStore& sceneStore = context.sceneStore;
+    IngestObjects(sceneStore, context.camera, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
     // Written by this thread only, so read without the lock.
@@ -40,7 +40,10 @@ void Ingest() {
     }
 }
 
-void BuildVisibleList() { CRenderer::Instance().BuildVisibleList(); }
+void BuildVisibleList(ViewerContext& context) {
+    context.nodesVisible =
+        context.renderer.BuildVisibleList(context.sceneStore, context.camera, context.light, context.cullingMode);
+}
 
 }  // namespace
 
@@ -50,5 +53,6 @@ int main(int argc, char** argv) {
     hooks.streamStep = Stream;
     hooks.ingestObjects = Ingest;
     hooks.buildVisibleList = BuildVisibleList;
-    RunVexo9(argc, argv, hooks);
+    ViewerContext context;
+    RunVexo9(argc, argv, hooks, context);
 }

@@ -1,6 +1,5 @@
 #include "app/viewer_app.h"
 
-#include "app/viewer_globals.h"
 #include "app/viewer_modes.h"
 #include "camera/input_latch.h"
 #include "platform/platform.h"
@@ -20,6 +19,8 @@
 namespace {
 
 ViewerHooks hooks;
+// GLUT's callbacks take no user data: they forward this to the steps below.
+ViewerContext* running = nullptr;
 ViewerOptions options;
 FrameRateMeter frameRate;
 IdleTimer idleTimer;
@@ -31,62 +32,63 @@ void EndAfterLastFrame() {
     if (options.frames > 0 && framesDrawn >= options.frames) glutLeaveMainLoop();
 }
 
-void Display() {
-    CRenderer& renderer = CRenderer::Instance();
-    if (hooks.buildVisibleList) hooks.buildVisibleList();
+void Display(ViewerContext& viewer) {
+    CRenderer& renderer = viewer.renderer;
+    if (hooks.buildVisibleList) hooks.buildVisibleList(viewer);
     if (options.frames > 0 && framesDrawn + 1 == options.frames && !options.screenshot.empty())
-        renderer.screenshotPath = options.screenshot;
+        renderer.SaveNextFrame(options.screenshot);
     if (hooks.drawFrame)
-        hooks.drawFrame();
+        hooks.drawFrame(renderer);
     else
         renderer.DrawFrame();
     ++framesDrawn;
 
     frameRate.OnFrame(ClockTicks(), ClockFrequency());
     if (hooks.title) {
-        SetWindowTitleUtf8(hooks.title(frameRate.Shown()));
+        SetWindowTitleUtf8(hooks.title(viewer, frameRate.Shown()));
         return EndAfterLastFrame();
     }
     TitleState9 title;
     {
-        std::lock_guard lock(sceneMutex);
-        title.nodesTotal = nodesTotal;
+        const auto lock = viewer.sceneStore.Lock();
+        title.nodesTotal = viewer.sceneStore.nodesTotal;
+        title.objectsTotal = viewer.sceneStore.objectsTotal;
     }
     title.framesPerSecond = frameRate.Shown();
     title.msaaMode = renderer.msaaMode;
-    title.cullingMode = cullingMode;
-    title.nodesVisible = nodesVisible;
+    title.cullingMode = viewer.cullingMode;
+    title.nodesVisible = viewer.nodesVisible;
     title.objectsVisible = renderer.VisibleObjectCount();
-    title.objectsTotal = objectsTotal;
     SetWindowTitleUtf8(FormatTitle9(title));
     EndAfterLastFrame();
 }
 
-void Reshape(int width, int height) {
+void Reshape(ViewerContext& viewer, int width, int height) {
     glViewport(0, 0, width, height);
     // A window of height 0 is drawn as if it were 1 pixel high.
     const int aspectHeight = height > 0 ? height : 1;
-    camera.SetProjection(45.0f, static_cast<float>(width) / static_cast<float>(aspectHeight), 1.0f, hooks.farPlane);
+    viewer.camera.SetProjection(45.0f, static_cast<float>(width) / static_cast<float>(aspectHeight), 1.0f,
+                                hooks.farPlane);
     if (hooks.reshapeRenderer)
-        hooks.reshapeRenderer(width, height);
+        hooks.reshapeRenderer(viewer.renderer, width, height);
     else
-        CRenderer::Instance().Reshape(width, height);
+        viewer.renderer.Reshape(width, height);
 }
 
-void Idle() {
+void Idle(ViewerContext& viewer) {
     float dt = 0.0f;
     if (!idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
-    UpdateCamera(camera, dt, inputLatch.Apply(ReadCameraInput()), cameraMotion);
+    UpdateCamera(viewer.camera, dt, inputLatch.Apply(ReadCameraInput()), cameraMotion);
     if (hooks.ingestObjects) {
-        hooks.ingestObjects();
+        hooks.ingestObjects(viewer);
     } else {
-        std::lock_guard lock(sceneMutex);
-        networkCamera = camera;
+        const auto lock = viewer.sceneStore.Lock();
+        viewer.sceneStore.networkCamera = viewer.camera;
     }
     glutPostRedisplay();
 }
 
-void MouseWheel(int /*wheel*/, int direction, int /*x*/, int /*y*/) { ApplyWheel(camera, direction, hooks.wheelZoom); }
+void MouseWheel(ViewerContext& viewer, int direction) { ApplyWheel(viewer.camera, direction, hooks.wheelZoom); }
 
 // Press events reach the focused window (the pointer's, without a window
 // manager); the state read at each step covers the rest.
@@ -109,11 +111,11 @@ void MouseButton(int button, int state, int /*x*/, int /*y*/) {
     if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) inputLatch.OnPress(LatchedInput::RightButton);
 }
 
-void Keyboard(unsigned char key, int /*x*/, int /*y*/) {
+void Keyboard(ViewerContext& viewer, unsigned char key) {
     if (hooks.keyboard)
-        hooks.keyboard(key);
+        hooks.keyboard(viewer, key);
     else
-        ApplyModeKey9(key, CRenderer::Instance().msaaMode, cullingMode);
+        ApplyModeKey9(key, viewer.renderer.msaaMode, viewer.cullingMode);
 }
 
 // Answered before GLUT opens the display, so that it works without one.
@@ -155,8 +157,9 @@ void NetworkThread() {
 
 }  // namespace
 
-void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
+void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerContext& context) {
     hooks = viewerHooks;
+    running = &context;
     cameraMotion.speed = hooks.moveSpeed;
     // Console lines reach pipes and files as they are written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -182,28 +185,28 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks) {
     InitImageLibrary();
 
     if (hooks.initRenderer)
-        hooks.initRenderer();
+        hooks.initRenderer(context);
     else
-        CRenderer::Instance().Init();
+        context.renderer.Init();
     if (hooks.multisampled) {
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
-        CRenderer::Instance().sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");
-        std::printf("%s\n", CRenderer::Instance().sampling.line.c_str());
+        context.renderer.sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");
+        std::printf("%s\n", context.renderer.sampling.line.c_str());
     }
-    LoadResourcesXml();
-    if (hooks.connect) hooks.connect(options);
-    cullingMode = 2;
+    LoadResourcesXml(context.resourcesDocument);
+    if (hooks.connect) hooks.connect(context, options);
+    context.cullingMode = 2;
     if (hooks.streamStep) std::thread(NetworkThread).detach();
 
-    glutDisplayFunc(Display);
-    glutReshapeFunc(Reshape);
-    glutIdleFunc(Idle);
-    glutMouseWheelFunc(MouseWheel);
+    glutDisplayFunc([] { Display(*running); });
+    glutReshapeFunc([](int width, int height) { Reshape(*running, width, height); });
+    glutIdleFunc([] { Idle(*running); });
+    glutMouseWheelFunc([](int, int direction, int, int) { MouseWheel(*running, direction); });
     glutMouseFunc(MouseButton);
     glutSpecialFunc(SpecialKey);
-    if (hooks.registerKeyboard) glutKeyboardFunc(Keyboard);
+    if (hooks.registerKeyboard) glutKeyboardFunc([](unsigned char key, int, int) { Keyboard(*running, key); });
     glutMainLoop();
     if (options.bench)
-        for (const std::string& line : CRenderer::Instance().frameStats.Report()) std::printf("%s\n", line.c_str());
+        for (const std::string& line : context.renderer.Stats().Report()) std::printf("%s\n", line.c_str());
     EndProcess(0);
 }

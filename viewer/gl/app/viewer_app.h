@@ -1,5 +1,6 @@
 #pragma once
 // The vexo_9 program: start-up in its order, the GLUT callbacks and the loop.
+#include "app/viewer_context.h"
 #include "app/viewer_options.h"
 #include "camera/camera.h"
 
@@ -9,15 +10,15 @@
 // nothing (the idle step then only hands the camera to networkCamera).
 struct ViewerHooks {
     // Start-up: connect to the server and print its greeting.
-    void (*connect)(const ViewerOptions& options) = nullptr;
+    void (*connect)(ViewerContext& context, const ViewerOptions& options) = nullptr;
     // The network thread runs this over and over until it returns false
     // (the connection is gone: nothing more to stream).
     bool (*streamStep)() = nullptr;
     // Idle step after the camera update: turn pending records into objects
-    // and copy camera into networkCamera, under sceneMutex.
-    void (*ingestObjects)() = nullptr;
+    // and copy camera into networkCamera, under the store's lock.
+    void (*ingestObjects)(ViewerContext& context) = nullptr;
     // Display, first: empty and refill the renderer's visible list.
-    void (*buildVisibleList)() = nullptr;
+    void (*buildVisibleList)(ViewerContext& context) = nullptr;
 
     // What an earlier edition does differently; the defaults are vexo_9's.
     const char* windowName = "vexo_9";
@@ -30,15 +31,15 @@ struct ViewerHooks {
     float moveSpeed = 33.3f;
     WheelZoom wheelZoom;
     // Start-up: the renderer's programs and resources (default: all nine and the effects).
-    void (*initRenderer)() = nullptr;
+    void (*initRenderer)(ViewerContext& context) = nullptr;
     // After the viewport and projection (default: the renderer's framebuffers).
-    void (*reshapeRenderer)(int width, int height) = nullptr;
+    void (*reshapeRenderer)(CRenderer& renderer, int width, int height) = nullptr;
     // The whole frame with its buffer swap (default: the renderer's DrawFrame).
-    void (*drawFrame)() = nullptr;
+    void (*drawFrame)(CRenderer& renderer) = nullptr;
     // The title after each frame (default: vexo_9's).
-    std::string (*title)(int framesPerSecond) = nullptr;
+    std::string (*title)(const ViewerContext& context, int framesPerSecond) = nullptr;
     // The keyboard (default: vexo_9's two keys); none at all without registerKeyboard.
-    void (*keyboard)(unsigned char key) = nullptr;
+    void (*keyboard)(ViewerContext& context, unsigned char key) = nullptr;
     bool registerKeyboard = true;
     // Whether the edition draws through the multisample framebuffers, and so
     // chooses its texture sampling by the driver.
@@ -47,5 +48,8 @@ struct ViewerHooks {
 
 // Never returns: the process ends with code 0 when the window is closed or
 // --frames is reached, with 1 when Resources.xml cannot be loaded.
-[[noreturn]] void RunViewer(int argc, char** argv, const ViewerHooks& hooks);
-[[noreturn]] inline void RunVexo9(int argc, char** argv, const ViewerHooks& hooks) { RunViewer(argc, argv, hooks); }
+// The context is the caller's and is used until the process ends.
+[[noreturn]] void RunViewer(int argc, char** argv, const ViewerHooks& hooks, ViewerContext& context);
+[[noreturn]] inline void RunVexo9(int argc, char** argv, const ViewerHooks& hooks, ViewerContext& context) {
+    RunViewer(argc, argv, hooks, context);
+}

@@ -19,12 +19,9 @@ double NowSeconds() {
 void BuildAreaVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects,
                           int cullingMode) {
     const double start = NowSeconds();
-    renderer.lastCullingMode = cullingMode;
-    renderer.visibleObjects.clear();
-    renderer.SyncCamera(camera);
-    renderer.SyncLight(light);
-    SelectVisibleObjects(objects, MakeCullingView(camera, cullingMode), renderer.visibleObjects);
-    renderer.frameStats.AddCullingTime(NowSeconds() - start);
+    std::vector<CSceneObject>& visible = renderer.RestartVisibleList(camera, light, cullingMode);
+    SelectVisibleObjects(objects, MakeCullingView(camera, cullingMode), visible);
+    renderer.Stats().AddCullingTime(NowSeconds() - start);
 }
 
 void DrawAreaFrame(CRenderer& renderer) {
@@ -34,17 +31,16 @@ void DrawAreaFrame(CRenderer& renderer) {
 }
 
 void BuildWholeVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects) {
-    renderer.visibleObjects.clear();
-    renderer.SyncCamera(camera);
-    renderer.SyncLight(light);
-    for (const auto& [id, object] : objects) renderer.visibleObjects.push_back(object);
+    // No culling modes: the statistics keep mode 0.
+    std::vector<CSceneObject>& visible = renderer.RestartVisibleList(camera, light, 0);
+    for (const auto& [id, object] : objects) visible.push_back(object);
 }
 
 void RenderDirectFrame(CRenderer& renderer) {
     // One mode pair: vexo_06 has neither anti-aliasing nor culling modes.
-    renderer.frameStats.OnFrameStart(NowSeconds(), 0, 0);
+    renderer.Stats().OnFrameStart(NowSeconds(), 0, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, renderer.windowWidth, renderer.windowHeight);
+    glViewport(0, 0, renderer.WindowWidth(), renderer.WindowHeight());
     glClearColor(1.0f, 1.0f, 1.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glEnable(GL_DEPTH_TEST);
@@ -58,4 +54,4 @@ void DrawDirectFrame(CRenderer& renderer) {
     renderer.SwapBuffers();
 }
 
-int UboUpdateCount(const CRenderer& renderer) { return int(renderer.perSceneUploads + renderer.perObjectUploads); }
+int UboUpdateCount(const CRenderer& renderer) { return int(renderer.PerSceneUploads() + renderer.PerObjectUploads()); }

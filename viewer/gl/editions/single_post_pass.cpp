@@ -6,20 +6,20 @@
 
 void DrawSinglePostPass(CRenderer& renderer) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glViewport(0, 0, renderer.windowWidth, renderer.windowHeight);
+    glViewport(0, 0, renderer.WindowWidth(), renderer.WindowHeight());
     glDisable(GL_DEPTH_TEST);
 
     const int programIndex =
         CRenderer::SimplePostProcessing + (renderer.postMode >= 0 && renderer.postMode < 3 ? renderer.postMode : 0);
-    CShaderProgram& program = renderer.programs[std::size_t(programIndex)];
+    CShaderProgram& program = renderer.ShaderProgram(CRenderer::Program(programIndex));
     glUseProgram(program.program);
     program.SetUniform("tex", 0);
 
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, renderer.postFrameBuffers[0].colorTexture);
+    glBindTexture(GL_TEXTURE_2D, renderer.PostFrameBuffer(0).colorTexture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    renderer.screenQuad.Draw();
+    renderer.ScreenQuad().Draw();
 }

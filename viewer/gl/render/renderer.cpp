@@ -1,7 +1,6 @@
 #include "render/renderer.h"
 
 #include "app/screenshot.h"
-#include "app/viewer_globals.h"
 #include "culling/culling.h"
 #include "culling/sample_coverage.h"
 #include "effects/msaa_report.h"
@@ -22,11 +21,6 @@ double Seconds() { return std::chrono::duration<double>(std::chrono::steady_cloc
 
 }  // namespace
 
-CRenderer& CRenderer::Instance() {
-    static CRenderer instance;
-    return instance;
-}
-
 void CRenderer::BuildPrograms(int programCount) {
     for (int i = 0; i < programCount && i < ProgramCount; ++i) {
         const std::string base = std::string("SHADERS/") + kProgramNames[i];
@@ -45,7 +39,8 @@ void CRenderer::BuildPrograms(int programCount) {
     blocksPerDraw = std::max(1, blockBytes / int(sizeof(PerObjectBlock)));
 }
 
-void CRenderer::InitDirectLight() {
+void CRenderer::InitDirectLight(const CLight& light) {
+    lightCopy = light;
     BuildPrograms(1);
     perSceneBuffer = CreatePerSceneBuffer(cameraCopy, lightCopy);
     ++perSceneUploads;
@@ -107,23 +102,26 @@ void CRenderer::SyncLight(const CLight& light) {
     objectBlocks.MarkAllDirty();
 }
 
-int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode) {
-    const double start = Seconds();
+std::vector<CSceneObject>& CRenderer::RestartVisibleList(CCamera& camera, const CLight& light, int cullingMode) {
     lastCullingMode = cullingMode;
     visibleObjects.clear();
     SyncCamera(camera);
     SyncLight(light);
+    return visibleObjects;
+}
+
+int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode) {
+    const double start = Seconds();
+    RestartVisibleList(camera, light, cullingMode);
     const CullingView frame = MakeCullingView(camera, cullingMode);
     int kept = 0;
     {
-        std::lock_guard lock(store.sceneMutex);
+        const auto lock = store.Lock();
         kept = SelectVisible(store.nodes, frame, visibleObjects);
     }
     frameStats.AddCullingTime(Seconds() - start);
     return kept;
 }
-
-void CRenderer::BuildVisibleList() { nodesVisible = BuildVisibleList(sceneStore, camera, light, cullingMode); }
 
 SamplePattern CRenderer::BoundSamplePattern() const {
     GLint viewport[4] = {0, 0, 1, 1};

@@ -1,5 +1,5 @@
 #pragma once
-// The viewer's drawing object, one per process: culling, the scene pass with
+// The viewer's drawing object, made by the program that draws: culling, the scene pass with
 // its per-object blocks in one buffer a frame, the multisample framebuffers,
 // the sky and the post-processing chain.
 #include "app/texture_sampling.h"
@@ -17,6 +17,7 @@
 
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 class CRenderer {
@@ -49,8 +50,88 @@ public:
     static constexpr const char* kSkyboxTexture = "TEXTURES/SkyBox/CloudyCrown_01_Midday/CloudyCrown_Midday";
     // Samples of the anti-aliasing modes off, x2, x4, x8, x16 (the last never selected).
     static constexpr std::array<int, 5> kModeSamples = {1, 2, 4, 8, 16};
+    // Single-sample targets of the post-processing chain.
+    static constexpr std::size_t kPostFrameBuffers = 3;
 
-    static CRenderer& Instance();
+    CRenderer() = default;
+    CRenderer(const CRenderer&) = delete;
+    CRenderer& operator=(const CRenderer&) = delete;
+
+    // The modes the keyboard cycles and the title shows.
+    int msaaMode = 3;
+    // vexo_08's single post pass: 0 SimplePostProcessing, 1 Grey, 2 Sepia.
+    int postMode = 0;
+    // Filtering of town textures by the sample count of the frame's mode.
+    SamplingChoice sampling;
+    // Off only to compare: the same pixels, every object handed to the driver.
+    bool leaveOutObjectsUnderSamples = true;
+
+    // Builds the first programCount programs, then asks for the sky's mesh and
+    // cube texture, creates the screen quad and the PerSceneBlock buffer.
+    void Init(int programCount = ProgramCount);
+    // The DirectLight program and the PerSceneBlock buffer of light only (vexo_06).
+    void InitDirectLight(const CLight& light);
+    // Single-sample buffers Reshape creates: vexo_9's chain needs three, a
+    // single pass only the resolve target. Set before the first Reshape.
+    void SetPostFrameBuffersUsed(std::size_t count) { postFrameBuffersUsed = count; }
+    void Reshape(int width, int height);
+    // The window's size alone, for a frame drawn without framebuffers.
+    void SetWindowSize(int width, int height) {
+        windowWidth = width;
+        windowHeight = height;
+    }
+
+    // The frame's copies of camera and light; a change refills the PerSceneBlock
+    // and marks every object's block dirty.
+    void SyncCamera(CCamera& camera);
+    void SyncLight(const CLight& light);
+    // Empties and refills visibleObjects from the store; returns the nodes kept.
+    int BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode);
+    // For an edition that culls its own way: camera and light synced, the list
+    // emptied for the caller to fill before the frame is drawn.
+    std::vector<CSceneObject>& RestartVisibleList(CCamera& camera, const CLight& light, int cullingMode);
+
+    // Sky, scene, resolve, post-processing and the buffer swap.
+    void DrawFrame();
+    // All of DrawFrame but the swap: the picture is left in the back buffer.
+    void RenderFrame();
+    // Sky and scene into the multisample framebuffer, resolved into postFrameBuffers[0].
+    void RenderScene();
+    void DrawSkybox();
+    void DrawScene();
+    void ResolveMultisample();
+    void PostProcess();
+    // The frame whose SwapBuffers comes next is saved to path first.
+    void SaveNextFrame(std::string path) { screenshotPath = std::move(path); }
+    // Ends a frame: saves the pending screenshot from the back buffer, then swaps.
+    void SwapBuffers();
+
+    CShaderProgram& ShaderProgram(Program which) { return programs[std::size_t(which)]; }
+    CScreenQuad& ScreenQuad() { return screenQuad; }
+    FrameStats& Stats() { return frameStats; }
+    int WindowWidth() const { return windowWidth; }
+    int WindowHeight() const { return windowHeight; }
+    const CCamera& CameraCopy() const { return cameraCopy; }
+    GLuint PerSceneBuffer() const { return perSceneBuffer; }
+    const std::vector<CSceneObject>& VisibleObjects() const { return visibleObjects; }
+    int VisibleObjectCount() const { return int(visibleObjects.size()); }
+    const CFrameBuffer& MsaaFrameBuffer(std::size_t mode) const { return msaaFrameBuffers[mode]; }
+    const CFrameBuffer& PostFrameBuffer(std::size_t index) const { return postFrameBuffers[index]; }
+    // Samples the framebuffer of a mode takes on this driver.
+    int SamplesOfMode(int mode) const;
+    int SampleLimit() const { return sampleLimit; }
+    int BlocksPerDraw() const { return blocksPerDraw; }
+    const DrawBatcher& Batcher() const { return batcher; }
+    const ObjectBlockCache& ObjectBlocks() const { return objectBlocks; }
+    const FrameBlockBuffer& FrameBlocks() const { return frameBlocks; }
+    long long PerObjectUploads() const { return perObjectUploads; }
+    long long PerSceneUploads() const { return perSceneUploads; }
+    long long ObjectsUnderSamples() const { return objectsUnderSamples; }
+
+private:
+    void BuildPrograms(int programCount);
+    // The bound framebuffer's sample positions and the viewport.
+    SamplePattern BoundSamplePattern() const;
 
     std::array<CShaderProgram, ProgramCount> programs;
     int windowWidth = 0;
@@ -71,13 +152,11 @@ public:
     int skyboxMeshIndex = -1;
     int skyboxTextureIndex = -1;
     std::array<CFrameBuffer, kModeSamples.size()> msaaFrameBuffers;
-    std::array<CFrameBuffer, 3> postFrameBuffers;
+    std::array<CFrameBuffer, kPostFrameBuffers> postFrameBuffers;
+    std::size_t postFrameBuffersUsed = kPostFrameBuffers;
     CScreenQuad screenQuad;
-    int msaaMode = 3;
     // The driver's sample limit, read by Init; modes above it use it instead.
     int sampleLimit = 1;
-    // Filtering of town textures by the sample count of the frame's mode.
-    SamplingChoice sampling;
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;
@@ -88,54 +167,8 @@ public:
     // Visible objects the scene pass left out because no sample of the
     // framebuffer lies within their projected box.
     long long objectsUnderSamples = 0;
-    // Off only to compare: the same pixels, every object handed to the driver.
-    bool leaveOutObjectsUnderSamples = true;
     // PerSceneBlock creations and refills.
     long long perSceneUploads = 0;
-    // vexo_08's single post pass: 0 SimplePostProcessing, 1 Grey, 2 Sepia.
-    int postMode = 0;
-    // Single-sample buffers Reshape creates: vexo_9's chain needs three, a
-    // single pass only the resolve target.
-    std::size_t postFrameBuffersUsed = 3;
-
-    // Builds the first programCount programs, then asks for the sky's mesh and
-    // cube texture, creates the screen quad and the PerSceneBlock buffer.
-    void Init(int programCount = ProgramCount);
-    // The DirectLight program and the PerSceneBlock buffer only (vexo_06).
-    void InitDirectLight();
-    void Reshape(int width, int height);
-
-    // The frame's copies of camera and light; a change refills the PerSceneBlock
-    // and marks every object's block dirty.
-    void SyncCamera(CCamera& camera);
-    void SyncLight(const CLight& light);
-    // Empties and refills visibleObjects from the store; returns the nodes kept.
-    int BuildVisibleList(CSceneStore& store, CCamera& camera, const CLight& light, int cullingMode);
-    // The same with the viewer's globals, setting nodesVisible.
-    void BuildVisibleList();
-
-    // Sky, scene, resolve, post-processing and the buffer swap.
-    void DrawFrame();
-    // All of DrawFrame but the swap: the picture is left in the back buffer.
-    void RenderFrame();
-    // Sky and scene into the multisample framebuffer, resolved into postFrameBuffers[0].
-    void RenderScene();
-    void DrawSkybox();
-    void DrawScene();
-    void ResolveMultisample();
-    void PostProcess();
-    // Ends a frame: saves the pending screenshot from the back buffer, then swaps.
-    void SwapBuffers();
-
-    int VisibleObjectCount() const { return int(visibleObjects.size()); }
-    // Samples the framebuffer of a mode takes on this driver.
-    int SamplesOfMode(int mode) const;
-
-private:
-    CRenderer() = default;
-    void BuildPrograms(int programCount);
-    // The bound framebuffer's sample positions and the viewport.
-    SamplePattern BoundSamplePattern() const;
     bool sampleLimitReported = false;
     std::vector<unsigned char> frameBlockBytes;
     // The frame's objects that reach the driver, and their blocks.

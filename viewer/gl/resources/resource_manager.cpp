@@ -1,6 +1,5 @@
 #include "resources/resource_manager.h"
 
-#include "app/viewer_globals.h"
 #include "platform/platform.h"
 
 #include <cstdio>
@@ -11,15 +10,12 @@ namespace {
 constexpr std::uint64_t kMaxResourcesXmlBytes = std::uint64_t(64) << 20;
 }  // namespace
 
-// Models are looked up in the start-up's Resources.xml document.
-CResourceManager::CResourceManager() { SetDocument(&resourcesDocument); }
-
 CResourceManager& CResourceManager::Instance() {
     static CResourceManager instance;
     return instance;
 }
 
-void LoadResourcesXml(const char* path) {
+void LoadResourcesXml(pugi::xml_document& document, const char* path) {
     // Only a regular file of a catalogue's size is opened: a FIFO would block.
     const FileCheck check = CheckFile(path);
     pugi::xml_parse_result result;
@@ -28,8 +24,10 @@ void LoadResourcesXml(const char* path) {
     } else if (check.kind != FileKind::Regular || check.size > kMaxResourcesXmlBytes) {
         result.status = pugi::status_io_error;
     } else {
-        result = resourcesDocument.load_file(path);
+        result = document.load_file(path);
     }
     std::printf("XML-loading result: %s\n", result.description());
     if (!result) EndProcess(1);
+    // Models are looked up in it from now on.
+    CResourceManager::Instance().SetDocument(&document);
 }

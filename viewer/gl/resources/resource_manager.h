@@ -9,9 +9,10 @@ public:
     static CResourceManager& Instance();
 
 private:
-    CResourceManager();
+    CResourceManager() = default;
 };
 
-// Loads "Resources.xml" into resourcesDocument and prints
-// "XML-loading result: %s\n"; a failed load ends the process with code 1.
-void LoadResourcesXml(const char* path = "Resources.xml");
+// Loads "Resources.xml" into document, prints "XML-loading result: %s\n" and
+// has the catalogue look models up in it; a failed load ends the process with
+// code 1. The document must outlive every lookup.
+void LoadResourcesXml(pugi::xml_document& document, const char* path = "Resources.xml");

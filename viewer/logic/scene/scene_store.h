@@ -1,7 +1,7 @@
 #pragma once
 // What the network thread and the main thread share: the received nodes, the
 // object records waiting to be ingested, the camera the network thread streams
-// around, and the counters. Everything here is guarded by `sceneMutex`.
+// around, and the counters. Each member says who may touch it and how.
 #include "camera/camera.h"
 #include "scene/eviction.h"
 #include "scene/node_range.h"
@@ -16,22 +16,33 @@
 #include <vector>
 
 struct CSceneStore {
+    std::mutex sceneMutex;
+    // The lock every reader and writer of the guarded members below holds.
+    [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(sceneMutex); }
+
+    // Guarded by sceneMutex, for both threads.
     std::map<std::int32_t, CSceneNode> nodes;
     std::vector<ObjectRecordBytes> pendingObjects;
     CCamera networkCamera;
-    int nodesTotal = 0;    // announced nodes held, as the title shows them
-    int objectsTotal = 0;  // objects held; written by the main thread only
-    std::mutex sceneMutex;
+    int nodesTotal = 0;  // announced nodes held, as the title shows them
+    // Objects held. The network thread's ForgetNode writes it too (for nodes
+    // without objects), so even the main thread reads it under the lock.
+    int objectsTotal = 0;
     // Signalled when `pendingObjects` has been emptied or streaming must stop;
     // the network thread sleeps on it instead of asking again at once.
     std::condition_variable pendingTaken;
     bool stopStreaming = false;
 
-    StoreBudget budget;
+    // Written by the main thread only (under sceneMutex), so it reads them
+    // without the lock.
     std::uint64_t ingestPasses = 0;
     // Records refused because the store was full of nodes it still needs.
     std::size_t recordsRefused = 0;
-    // Where the last node list was asked for; the network thread's own.
+
+    // Set at start-up, before the network thread runs; read by both.
+    StoreBudget budget;
+
+    // The network thread's own: where the last node list was asked for.
     Vec3 nodesAskedAt;
     bool nodesAsked = false;
     std::size_t batchNodes = kNodesPerRequest;  // nodes in the next object request
