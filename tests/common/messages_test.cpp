@@ -326,9 +326,17 @@ TEST(MessageCodec, AutoIncrementStepsAfterEachSendAndWraps) {
     EXPECT_EQ(codec.Counter(), 1);
 }
 
-TEST(MessageCodec, ProcessInstanceStartsEchoing) {
+TEST(MessageCodec, ProcessInstanceStartsEchoingAndIsShared) {
     EXPECT_FALSE(wire::MessageCodec::Instance().AutoIncrement());
-    EXPECT_EQ(&wire::MessageCodec::Instance(), &wire::MessageCodec::Instance());
+    // What the network thread records is what the reply thread stamps.
+    wire::MessageHeader received;
+    received.counter = 0x1234;
+    wire::MessageCodec::Instance().Received(received);
+    const Bytes reply = wire::MessageCodec::Instance().Frame(wire::MessageType::Greeting);
+    EXPECT_EQ(reply[0], 0x34);
+    EXPECT_EQ(reply[1], 0x12);
+    received.counter = 0;
+    wire::MessageCodec::Instance().Received(received);
 }
 
 }  // namespace

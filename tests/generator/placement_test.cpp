@@ -241,22 +241,25 @@ TEST_F(Placement, EntryConditions) {
 }
 
 TEST_F(Placement, ProbabilityComparesOneDraw) {
-    for (float p : {0.0f, 0.25f, 1.0f}) {
-        int placed = 0, expected = 0;
-        for (int i = 0; i < 400; ++i) {
-            town::Random preview = town.random;
-            if (!(float(preview.Next()) / 32767.0f > p)) ++expected;
-            auto scene =
-                Place("<Preset><E probability=\"" + std::to_string(p) + "\"><Model variants=\"car\"/></E></Preset>");
-            placed += int(scene->GetAllObjects().size());
-        }
-        EXPECT_EQ(placed, expected) << p;
-        if (p == 1.0f) {
-            EXPECT_EQ(placed, 400);
-        }
-        if (p == 0.25f) {
-            EXPECT_NEAR(placed, 100, 35);
-        }
+    // Seeds whose first draw is known (0, 1, 8191, 8192, 32767 of 32767): an
+    // entry is placed when draw / 32767 is not above its probability.
+    const struct {
+        uint32_t seed;
+        int draw;
+        float probability;
+        bool placed;
+    } cases[] = {
+        {20057, 0, 0.0f, true},     {10023, 1, 0.0f, false},    {12531, 8191, 0.25f, true},
+        {2497, 8192, 0.25f, false}, {30091, 32767, 1.0f, true}, {30091, 32767, 0.9999f, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.draw);
+        town.random.Seed(c.seed);
+        town::Random check = town.random;
+        ASSERT_EQ(check.Next(), c.draw);
+        auto scene = Place("<Preset><E probability=\"" + std::to_string(c.probability) +
+                           "\"><Model variants=\"car\"/></E></Preset>");
+        EXPECT_EQ(scene->GetAllObjects().size(), c.placed ? 1u : 0u) << c.probability;
     }
 }
 

@@ -52,21 +52,38 @@ TEST_F(Roads, HydrantOffsetAlongTheStretch) {
         const float one = *town::HydrantOffset(1, town.random);
         EXPECT_TRUE(std::fabs(one - 2.62465f) <= 1 || std::fabs(one - 7.87395f) <= 1) << one;
 
-        town::Random preview = town.random;
-        preview.Next();
-        preview.Next();
-        const bool border = preview.Next() < 16383;
+        // The border between the two cells, or one of the quarter points of
+        // the stretch give or take 1.
         const float two = *town::HydrantOffset(2, town.random);
-        if (border) {
-            EXPECT_EQ(two, 10.4986f);
-        } else {
-            // One of the quarter points of the stretch, give or take 1.
+        if (two != 10.4986f) {
             EXPECT_GE(two, 2.62465f - 1);
             EXPECT_LE(two, 3 * 5.2493f + 2.62465f + 1);
         }
         const float five = *town::HydrantOffset(5, town.random);
         EXPECT_GE(five, 2.62465f - 1);
         EXPECT_LE(five, 5 * 10.4986f);
+    }
+}
+
+TEST_F(Roads, HydrantOffsetFromKnownDraws) {
+    // Draws of each seed: sign (odd: +), jitter / 32767, choice (< 16383: on a
+    // cell border), then the place; worked out by hand from those draws.
+    const struct {
+        uint32_t seed;
+        float one, two, five;
+    } cases[] = {
+        {1, 3.18824f, 10.4986f, 21.56079f},   // 41 18467 6334 26500
+        {2, 3.51628f, 19.26418f, 29.76278f},  // 45 29216 24198 17795
+        {4, 8.4216f, 13.6709f, 34.6681f},     // 51 17945 27159 386
+        {6, 7.6703f, 7.6703f, 28.6675f},      // 58 6673 30119 15745
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seed);
+        for (const auto& [n, expected] : {std::pair{1, c.one}, std::pair{2, c.two}, std::pair{5, c.five}}) {
+            town::Random random;
+            random.Seed(c.seed);
+            EXPECT_NEAR(*town::HydrantOffset(n, random), expected, 1e-4f) << n;
+        }
     }
 }
 

@@ -160,6 +160,19 @@ TEST(SceneQuery, ReachCoversObjectsFarFromTheNodeCentre) {
     EXPECT_EQ(Ids(scene.FindObjectsAround(0, 0, 0, 60, kNoCap)), std::vector<uint32_t>{1});
 }
 
+TEST(SceneQuery, ObjectStandingBeyondTheGridIsFoundThroughTheNodeItReaches) {
+    ServerScene town(4, 4);
+    town.AddNodeGrid(4, 4, 50.0f);  // 3 x 3 nodes, cells from -75 to 75
+    const object::HalfExtents long_{110, 1, 5};
+    // Its ground point lies two cells past the edge; only the edge node holds it.
+    town.AddObject(MakeObject(1, 180, 0, 0, &long_));
+    for (float r : {1.0f, 30.0f}) {
+        EXPECT_EQ(Ids(town.FindObjectsAround(180, 0, 0, r, kNoCap)), std::vector<uint32_t>{1}) << r;
+        EXPECT_EQ(Ids(town.FindObjectsAround(180, 0, 0, r, 5)), std::vector<uint32_t>{1}) << r;
+    }
+    EXPECT_EQ(Ids(town.FindObjectsAround(300, 0, 0, 100, kNoCap)), std::vector<uint32_t>{});
+}
+
 TEST(SceneQuery, MatchesTheDefinitionOnRandomTowns) {
     town::Random rnd;
     rnd.Seed(2024);

@@ -259,7 +259,7 @@ TEST_F(HostilePeer, ThousandConnectionsStalledInAHeaderDoNotHoldUpOthers) {
 
 TEST_F(HostilePeer, ClientThatNeverReadsIsClosedAtTheCapWithMemoryBounded) {
     Start();
-    const size_t before = server_->ResidentKb();
+    [[maybe_unused]] const size_t before = server_->ResidentKb();
     WireClient greedy = Connect();
     // A Nodes reply over the whole town is a few kilobytes; 27 bytes ask for it.
     const Bytes one = Nodes(0, 0, 0, 1e6f);

@@ -45,10 +45,11 @@ std::string Catalogue(bool withIds) {
 }
 
 // A small, sound set of generator files; each case changes some of them.
+// Replies wait half a second: the server must outlive its start to send one.
 Files SoundFiles() {
     Files f;
     f["server_settings.xml"] =
-        R"(<Settings><Net><Port value="0"/></Net><Voln><Size width="12" height="12"/><Seed value="5"/></Voln>)"
+        R"(<Settings><Net><Port value="0"/><Ping min="500" max="500"/></Net><Voln><Size width="12" height="12"/><Seed value="5"/></Voln>)"
         R"(<Probabilities><Roof probability="1"/></Probabilities></Settings>)";
     f["resources/resources.xml"] = Catalogue(true);
     for (const char* id : kRoadModels) f[std::string("resources/meshes/") + id + ".obj"] = "v -5 -0.1 -5\nv 5 0.1 5\n";

@@ -3,8 +3,10 @@
 // handling are tested apart from the town.
 #include "network_engine.h"
 
+#include <iostream>
 #include <arpa/inet.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -346,40 +348,64 @@ TEST(NetworkEngine, QueriesOfAResetClientAreNotComputed) {
     EXPECT_TRUE(b.ReadMessage(5000));
 }
 
-// Two clients that do not read: over the budget, the one holding the most is
-// closed with one line, the other keeps what it asked for, others are served.
-TEST(NetworkEngine, OverTheBudgetTheLargestHolderIsClosed) {
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Clients that do not read: each takes one reply larger than its share (one
+// request is always taken), so together they pass the budget; those holding
+// the most are closed, one line each, until the rest fit, and those are
+// served whole, as is a new client.
+TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
     EngineOptions o = Quiet();
     o.verbose = true;
     o.memoryBudget = 24u << 20;
     o.stallMs = 60000;
     testing::internal::CaptureStdout();
+    std::string out;
+    size_t closed = 0;
     {
-        EchoServer server(o, 4u << 20);
-        WireClient big = Connect(server);
-        WireClient small = Connect(server);
+        // Replies well above what the kernel's socket buffers take (4 MiB here).
+        EchoServer server(o, 12u << 20);
         // Small receive buffers, so that the replies stay in the server.
-        int buffer = 64 * 1024;
-        for (WireClient* c : {&big, &small})
-            ASSERT_EQ(setsockopt(c->Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
-        for (int i = 0; i < 2; ++i) ASSERT_TRUE(small.Send(Request(1, {2})));
-        for (int i = 0; i < 10; ++i) ASSERT_TRUE(big.Send(Request(1, {1})));
-        // Neither reads: the statistics show when one was closed.
-        EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
-        EXPECT_TRUE(big.ClosedByPeer(10000));
+        const int buffer = 64 * 1024;
+        std::vector<WireClient> clients;
+        for (int i = 0; i < 6; ++i) {
+            clients.push_back(Connect(server));
+            ASSERT_EQ(setsockopt(clients.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+        }
+        for (uint8_t i = 0; i < clients.size(); ++i) ASSERT_TRUE(clients[i].Send(Request(1, {i})));
+        // Nobody reads until the engine's console says it closed some.
+        const std::string line = "Memory budget of 24 MiB reached; client 127.0.0.1 holding ";
+        const bool said = testing_support::PollUntil(
+            [&] {
+                out += testing::internal::GetCapturedStdout();
+                testing::internal::CaptureStdout();
+                return out.find(line) != std::string::npos;
+            },
+            std::chrono::seconds(10));
+        EXPECT_TRUE(said);
         WireClient other = Connect(server);
         ASSERT_TRUE(other.Send(Request(0)));
         EXPECT_TRUE(other.ReadMessage(5000));
-        for (int i = 0; i < 2; ++i) {
-            auto reply = small.ReadMessage(10000);
-            ASSERT_TRUE(reply) << i;
-            EXPECT_EQ((*reply)[11], 2);
+        std::vector<bool> gone(clients.size(), false);
+        for (uint8_t i = 0; i < clients.size(); ++i) {
+            auto reply = clients[i].ReadMessage(10000);
+            gone[i] = !reply;
+            if (reply) {
+                EXPECT_EQ((*reply)[11], i);
+            }
         }
+        closed = static_cast<size_t>(std::count(gone.begin(), gone.end(), true));
+        EXPECT_GE(closed, 1u);
+        EXPECT_LT(closed, clients.size()) << "the budget holds more than one reply";
     }
-    std::string out = testing::internal::GetCapturedStdout();
-    const std::string line = "Memory budget of 24 MiB reached; client 127.0.0.1 holding ";
-    ASSERT_NE(out.find(line), std::string::npos) << out;
-    EXPECT_EQ(out.find(line), out.rfind(line)) << out;
+    out += testing::internal::GetCapturedStdout();
+    EXPECT_EQ(Occurrences(out, "Memory budget of 24 MiB reached;"), closed) << out;
+    // Failures inside the captured part went into out.
+    if (HasFailure()) std::cerr << out;
 }
 
 TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
@@ -408,6 +434,50 @@ TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
     // The slow reader itself goes on being served.
     ASSERT_TRUE(c.Send(Request(0)));
     EXPECT_TRUE(c.ReadMessage(5000));
+}
+
+TEST(NetworkEngine, ReadingPausesWhileTooManyRequestBytesWaitForTheirReplies) {
+    EngineOptions o = Quiet();
+    o.pingMin = o.pingMax = 60000;
+    o.maxUnsentBytes = 4096;
+    EchoServer server(o);
+    WireClient c = Connect(server);
+    // Requests that each wait a minute, far beyond the limit and more than
+    // one read takes: as much as the sockets hold while nobody reads.
+    std::vector<uint8_t> burst;
+    for (int i = 0; i < 4000; ++i) {
+        const auto one = Request(1, std::vector<uint8_t>(100, 7));
+        burst.insert(burst.end(), one.begin(), one.end());
+    }
+    size_t sent = 0;
+    for (ssize_t n = 0; sent < burst.size() && n >= 0; sent += size_t(std::max<ssize_t>(n, 0)))
+        n = send(c.Fd(), burst.data() + sent, burst.size() - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+    ASSERT_GT(sent, size_t{256} << 10);
+    // The engine stops taking them in: the rest stays in its socket, unread.
+    EXPECT_FALSE(testing_support::PollUntil(
+        [&] { return testing_support::TookInEverythingSent(getpid(), server.Port()); }, std::chrono::seconds(1)));
+}
+
+// Listens with no descriptor left to the process; its console on stderr.
+[[noreturn]] void ListenWithoutDescriptors() {
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    EngineOptions o = Quiet();
+    o.listenAddress.sin_family = AF_INET;
+    o.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    NetworkEngine engine(o, [](const Query&, size_t, std::vector<uint8_t>&) { return QueryResult{}; });
+    const rlimit none{0, 0};
+    setrlimit(RLIMIT_NOFILE, &none);
+    const bool listening = engine.Listen();
+    std::fflush(stdout);
+    // Without descriptors nothing at exit may run (the sanitizers' reports open files).
+    _exit(listening ? 1 : 0);
+}
+
+// The server's own words, spelling included (in a child: the descriptor limit
+// goes down to nothing).
+TEST(NetworkEngine, NoDescriptorForTheListenerIsReportedInItsOwnWords) {
+    EXPECT_EXIT(ListenWithoutDescriptors(), testing::ExitedWithCode(0),
+                "^SocketUtil: error while creating a UDP socket \\(24\\);\n$");
 }
 
 TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {

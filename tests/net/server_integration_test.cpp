@@ -1,5 +1,6 @@
 // The real server program on a free loopback port, spoken to over TCP.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <map>
@@ -194,6 +195,21 @@ TEST(Server, LengthOfAllOnesClosesThatConnectionOnly) {
     EXPECT_TRUE(bad.ClosedByPeer(5000));
     EXPECT_TRUE(server.OutputHas("Client 127.0.0.1 sent a message of invalid length 4294967295; connection closed;\n"));
     EXPECT_EQ(Ask(good, wire::GreetingRequest()).size(), 139u);
+}
+
+// The console keeps the server's own words, spelling included: tools and
+// users search the logs for them.
+TEST(Server, PeerThatResetsIsReportedInTheServersOwnWords) {
+    ServedTown server;
+    WireClient peer = server.Connect();
+    ASSERT_TRUE(server.OutputHas("New client with IP 127.0.0.1 accepted;\n"));
+    // Closed with a reset: the server's next read fails with ECONNRESET.
+    const linger reset{1, 0};
+    ASSERT_EQ(setsockopt(peer.Fd(), SOL_SOCKET, SO_LINGER, &reset, sizeof reset), 0);
+    peer.Close();
+    EXPECT_TRUE(server.OutputHas("SocketUtil: error while recieving data (104);\n")) << server.Output();
+    WireClient next = server.Connect();
+    EXPECT_EQ(Ask(next, wire::GreetingRequest()).size(), 139u);
 }
 
 TEST(Server, ConnectAndCloseCyclesLeaveNoDescriptorBehind) {

@@ -121,9 +121,15 @@ walk)
   start_server 150 150
   start_viewer walk.log --server "127.0.0.1:$port"
   title=$(wait_for_counts 120 '$2 > 0') || fail "no nodes: $title"
-  # Let the first batches settle, then walk forward for 8 seconds.
-  sleep 5
-  read -r _ before _ _ <<<"$(counts_of "$(title_of "$window")")"
+  # The first batches have settled once the node total holds for two seconds
+  # (hang guard 240 s); then walk forward for 8 seconds.
+  before=-1
+  for _ in $(seq 120); do
+    read -r _ now _ _ <<<"$(counts_of "$(title_of "$window")")"
+    [ "$now" = "$before" ] && break
+    before=$now
+    sleep 2
+  done
   xdotool keydown Up
   sleep 8
   xdotool keyup Up

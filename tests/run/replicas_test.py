@@ -21,6 +21,9 @@ import tempfile
 import threading
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from ports import free_port  # noqa: E402
+
 ROOT, BUILD = sys.argv[1], sys.argv[2]
 SCRIPT = os.path.join(ROOT, "scripts", "replicas")
 TOWN = os.path.join(BUILD, "town")
@@ -31,11 +34,6 @@ def fail(message):
     failures.append(message)
     print("FAIL:", message, flush=True)
 
-
-def free_port():
-    with socket.socket() as s:
-        s.bind(("127.0.0.1", 0))
-        return s.getsockname()[1]
 
 
 def refused_invocations():

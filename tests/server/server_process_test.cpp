@@ -60,8 +60,10 @@ TEST(ServerProcess, EmptySettingsPrintTheBannerThenTheLoaders) {
 TEST(ServerProcess, OversizedFieldIsLimitedAfterTheBanner) {
     TempFolder folder;
     const std::string port = std::to_string(testing_support::FreeLoopbackPort());
+    // The greeting waits half a second: the server must outlive its start to send it.
     folder.Write("server_settings.xml", "<Settings><Net><Port value=\"" + port +
-                                            "\"/></Net><Voln><Size width=\"100000\" height=\"8\"/></Voln></Settings>");
+                                            "\"/><Ping min=\"500\" max=\"500\"/></Net><Voln><Size width=\"100000\" "
+                                            "height=\"8\"/></Voln></Settings>");
     ChildProcess server(TOWN_SERVER_BINARY, folder.path());
     const std::string expected =
         Banner(port) + "[W] VolnGenerator:       the field size is limited to 4096;\n" + kLoaderLines;

@@ -17,7 +17,7 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 mkdir -p "$folder/SHADERS"
 # A loopback port nobody listens on: the viewer runs without a server, whatever
 # else runs on this machine.
-port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()')
+port=$(python3 "$(dirname "$0")/../support/ports.py" free)
 offline=(--server "127.0.0.1:$port")
 cp "$shaders"/*.vsh "$shaders"/*.fsh "$folder/SHADERS/"
 cd "$folder"
