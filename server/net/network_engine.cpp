@@ -516,6 +516,7 @@ void NetworkEngine::Schedule(Clock::time_point now) {
         Connection& c = *it->second;
         pendingQueries_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
         c.scheduled += 1;
+        job.buffer = buffers_.Take();
         // Sent by FallDue below, in due order behind any earlier query still at work.
         if (delay == 0 && AnswerAtOnce(c, job)) continue;
         c.waitingForWork.push_back(std::move(job));
@@ -690,7 +691,7 @@ QueryAnswer NetworkEngine::Answer(QueryJob& job) {
     a.receivedMs = job.query.receivedMs;
     a.charge = job.charge;
     if (!job.gone->load(std::memory_order_relaxed)) {
-        a.reply = buffers_.Take();
+        a.reply = std::move(job.buffer);
         a.result = handler_(job.query, budget_, a.reply);
         a.computed = true;
     }

@@ -168,7 +168,7 @@ private:
     std::multimap<Clock::time_point, uint64_t> stallChecks_;
     // Everything all connections hold (Connection::Held summed).
     size_t held_ = 0;
-
+    // Sent reply buffers; each query takes one along to its reply thread.
     ReplyBuffers buffers_;
 
     std::mutex statsMutex_;

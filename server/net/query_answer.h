@@ -28,6 +28,8 @@ struct QueryJob {
     // Its place among the requests of its connection.
     uint64_t arrival = 0;
     std::shared_ptr<const std::atomic<bool>> gone;
+    // A buffer of a reply already sent, for this one.
+    std::vector<uint8_t> buffer;
 };
 
 // A reply thread's answer, on its way back to the network thread.
