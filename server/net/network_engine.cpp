@@ -33,6 +33,15 @@ constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
 constexpr size_t kQueryOverhead = 128;
 // A client's share never drops below this, however many clients there are.
 constexpr size_t kMinShare = size_t{1} << 20;
+// A query due at once whose reply is at most this large is answered on the
+// network thread: its work costs less than waking a reply thread and being
+// woken back. Larger ones go to the pool.
+constexpr size_t kAnswerAtOnceBytes = 32 * 1024;
+// Sent reply buffers kept for reuse, in all, and the largest one kept.
+constexpr size_t kKeptReplyBytes = size_t{32} << 20;
+constexpr size_t kLargestKeptReply = size_t{1} << 20;
+// Connection events handled between looks at what has fallen due.
+constexpr int kEventsBetweenDueChecks = 32;
 
 uint32_t DrawDelay(const EngineOptions& o) {
     if (o.pingMax == o.pingMin) return o.pingMin;
@@ -65,7 +74,8 @@ NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
       handler_(std::move(handler)),
       budget_(options_.memoryBudget ? options_.memoryBudget : DefaultMemoryBudget()),
       replyThreads_(options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency())),
-      nextConnectionId_(kFirstConnectionId) {
+      nextConnectionId_(kFirstConnectionId),
+      buffers_(kKeptReplyBytes, kLargestKeptReply) {
     // Made here so that Stop may run on any thread at any time.
     wakeFd_ = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
 }
@@ -183,6 +193,10 @@ void NetworkEngine::RunNetworkLoop() {
             return;
         }
         Clock::time_point now = Clock::now();
+        // Replies due now go before the reading of new requests, which may be
+        // many, and again between batches of them.
+        TakeAnswers(now);
+        FallDue(now);
         if (acceptPaused_ && (descriptorFreed_ || now - acceptPausedAt_ >= kAcceptRetry)) ResumeAccept();
         descriptorFreed_ = false;
         for (int i = 0; i < n; ++i) {
@@ -192,8 +206,12 @@ void NetworkEngine::RunNetworkLoop() {
             } else if (id != kWakeId) {
                 HandleConnectionEvent(id, events[i].events, now);
             }
+            if ((i + 1) % kEventsBetweenDueChecks == 0 && !pendingQueries_.empty()) {
+                Clock::time_point t = Clock::now();
+                if (pendingQueries_.begin()->first <= t) FallDue(t);
+            }
         }
-        TakeAnswers(now);
+        TakeAnswers(Clock::now());
         Schedule(now);
         FallDue(Clock::now());
         CheckStalls(now);
@@ -348,6 +366,7 @@ bool NetworkEngine::FrameMessages(Connection& c, Clock::time_point now) {
         job.query.socket = c.fd;
         job.query.connectionId = c.id;
         job.charge = cost;
+        job.replyBound = options_.replyBound ? bound : 0;
         job.arrival = c.nextArrival++;
         job.gone = c.gone;
         c.inputStart += frame.size;
@@ -398,6 +417,7 @@ void NetworkEngine::FlushOutput(Connection& c, Clock::time_point now) {
                 break;
             }
             sent -= left;
+            buffers_.Give(std::move(c.output.front()));
             c.output.pop_front();
             c.outputOffset = 0;
         }
@@ -496,6 +516,9 @@ void NetworkEngine::Schedule(Clock::time_point now) {
         Connection& c = *it->second;
         pendingQueries_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
         c.scheduled += 1;
+        job.buffer = buffers_.Take();
+        // Sent by FallDue below, in due order behind any earlier query still at work.
+        if (delay == 0 && AnswerAtOnce(c, job)) continue;
         c.waitingForWork.push_back(std::move(job));
         Feed(c, batch);
     }
@@ -653,8 +676,29 @@ void NetworkEngine::KeepWithinBudget() {
     }
 }
 
+bool NetworkEngine::AnswerAtOnce(Connection& c, QueryJob& job) {
+    // Without a bound the work may be anything: the pool takes it.
+    if (job.replyBound == 0 || job.replyBound > kAnswerAtOnceBytes) return false;
+    uint64_t arrival = job.arrival;
+    c.answered.emplace(arrival, Answer(job));
+    return true;
+}
+
+QueryAnswer NetworkEngine::Answer(QueryJob& job) {
+    QueryAnswer a;
+    a.connectionId = job.query.connectionId;
+    a.arrival = job.arrival;
+    a.receivedMs = job.query.receivedMs;
+    a.charge = job.charge;
+    if (!job.gone->load(std::memory_order_relaxed)) {
+        a.reply = std::move(job.buffer);
+        a.result = handler_(job.query, budget_, a.reply);
+        a.computed = true;
+    }
+    return a;
+}
+
 void NetworkEngine::Worker() {
-    std::vector<uint8_t> reply;
     for (;;) {
         QueryJob job;
         {
@@ -664,15 +708,7 @@ void NetworkEngine::Worker() {
             job = std::move(work_.front());
             work_.pop_front();
         }
-        QueryAnswer a;
-        a.connectionId = job.query.connectionId;
-        a.arrival = job.arrival;
-        a.receivedMs = job.query.receivedMs;
-        a.charge = job.charge;
-        if (!job.gone->load(std::memory_order_relaxed)) {
-            a.result = handler_(job.query, budget_, a.reply);
-            a.computed = true;
-        }
+        QueryAnswer a = Answer(job);
         bool wake = false;
         {
             std::lock_guard lock(doneMutex_);

@@ -19,6 +19,7 @@
 #include "connection.h"
 #include "query.h"
 #include "query_answer.h"
+#include "reply_buffers.h"
 
 namespace net {
 
@@ -125,6 +126,11 @@ private:
     // How long the loop may sleep: until the next due query or check.
     bool NextWake(Clock::time_point now, timespec& wait) const;
 
+    // Answers a query due now on this thread when that is cheaper than
+    // handing it to a reply thread and back; false when it is not.
+    bool AnswerAtOnce(Connection& c, QueryJob& job);
+    QueryAnswer Answer(QueryJob& job);
+
     void Worker();
     void Wake();
     void PauseAccept();
@@ -162,6 +168,8 @@ private:
     std::multimap<Clock::time_point, uint64_t> stallChecks_;
     // Everything all connections hold (Connection::Held summed).
     size_t held_ = 0;
+    // Sent reply buffers; each query takes one along to its reply thread.
+    ReplyBuffers buffers_;
 
     std::mutex statsMutex_;
     ClientsMap clients_;

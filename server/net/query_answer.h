@@ -23,9 +23,13 @@ struct QueryJob {
     Query query;
     // Request bytes plus the largest reply it can make, held until delivered.
     size_t charge = 0;
+    // The largest reply it can make; 0 when unknown.
+    size_t replyBound = 0;
     // Its place among the requests of its connection.
     uint64_t arrival = 0;
     std::shared_ptr<const std::atomic<bool>> gone;
+    // A buffer of a reply already sent, for this one.
+    std::vector<uint8_t> buffer;
 };
 
 // A reply thread's answer, on its way back to the network thread.

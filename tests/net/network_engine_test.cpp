@@ -169,6 +169,8 @@ TEST(NetworkEngine, ShortDelayOvertakesALongOne) {
 // Pipelined requests answered by several threads, some slower than others:
 // each reply still goes out in the order its query fell due (the arrival
 // order for equal delays), so a short delay overtakes and slow work does not.
+// With reply bounds known, the cheap queries due at once are answered on the
+// network thread and must still wait behind slow ones at the pool.
 TEST(NetworkEngine, RepliesKeepTheirDueOrderUnderThePool) {
     struct Case {
         const char* name;
@@ -180,29 +182,37 @@ TEST(NetworkEngine, RepliesKeepTheirDueOrderUnderThePool) {
         {"equal delays, the first slowest", {0, 0, 0, 0}, {60, 40, 20, 0}, {0, 1, 2, 3}},
         {"short delays overtake", {200, 0, 100}, {0, 0, 0}, {1, 2, 0}},
         {"slow work among overtaking", {100, 100, 0, 0}, {50, 0, 50, 0}, {2, 3, 0, 1}},
+        {"cheap ones behind a slow one", {0, 0, 0}, {50, 0, 0}, {0, 1, 2}},
     };
-    for (const Case& k : cases) {
-        EngineOptions o = Quiet();
-        o.pingMin = 0;
-        o.pingMax = 1000;
-        o.replyThreads = 4;
-        EchoServer server(o);
-        WireClient c = Connect(server);
-        std::vector<uint8_t> all;
-        for (size_t i = 0; i < k.delays.size(); ++i) {
-            server.QueueDraws({k.delays[i]});
-            std::vector<uint8_t> one = Request(5, {k.workMs[i], static_cast<uint8_t>(i)});
-            all.insert(all.end(), one.begin(), one.end());
+    for (bool bounded : {false, true})
+        for (const Case& k : cases) {
+            SCOPED_TRACE(bounded ? "cheap ones answered at once" : "all at the pool");
+            EngineOptions o = Quiet();
+            o.pingMin = 0;
+            o.pingMax = 1000;
+            o.replyThreads = 4;
+            // A request with work to do says it may make a large reply.
+            if (bounded)
+                o.replyBound = [](std::span<const uint8_t> m) -> size_t {
+                    return m.size() > 11 && m[11] > 0 ? 100000 : 64;
+                };
+            EchoServer server(o);
+            WireClient c = Connect(server);
+            std::vector<uint8_t> all;
+            for (size_t i = 0; i < k.delays.size(); ++i) {
+                server.QueueDraws({k.delays[i]});
+                std::vector<uint8_t> one = Request(5, {k.workMs[i], static_cast<uint8_t>(i)});
+                all.insert(all.end(), one.begin(), one.end());
+            }
+            ASSERT_TRUE(c.Send(all));
+            std::vector<uint8_t> order;
+            for (size_t i = 0; i < k.delays.size(); ++i) {
+                auto reply = c.ReadMessage(5000);
+                ASSERT_TRUE(reply) << k.name;
+                order.push_back(reply->back());
+            }
+            EXPECT_EQ(order, k.expected) << k.name;
         }
-        ASSERT_TRUE(c.Send(all));
-        std::vector<uint8_t> order;
-        for (size_t i = 0; i < k.delays.size(); ++i) {
-            auto reply = c.ReadMessage(5000);
-            ASSERT_TRUE(reply) << k.name;
-            order.push_back(reply->back());
-        }
-        EXPECT_EQ(order, k.expected) << k.name;
-    }
 }
 
 TEST(NetworkEngine, NoReplyLeavesBeforeItsDelay) {

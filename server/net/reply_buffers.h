@@ -1,0 +1,30 @@
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace net {
+
+// Reply buffers handed back once sent, for the next replies: a fresh buffer
+// per reply cost page faults and zero-filling of cold memory, the largest
+// part of a large reply's cost. Keeps at most maxBytes of capacity; larger
+// buffers than maxBuffer are let go. One thread only: a lock here would be
+// shared by the network thread and every reply thread.
+class ReplyBuffers {
+public:
+    ReplyBuffers(size_t maxBytes, size_t maxBuffer) : maxBytes_(maxBytes), maxBuffer_(maxBuffer) {}
+
+    // An empty buffer, with the capacity of one sent before when there is one.
+    std::vector<uint8_t> Take();
+    void Give(std::vector<uint8_t>&& buffer);
+
+    size_t KeptBytes() const { return keptBytes_; }
+
+private:
+    const size_t maxBytes_;
+    const size_t maxBuffer_;
+    std::vector<std::vector<uint8_t>> free_;
+    size_t keptBytes_ = 0;
+};
+
+}  // namespace net
