@@ -341,6 +341,10 @@ class HostileStart : public testing::TestWithParam<StartCase> {};
 
 TEST_P(HostileStart, EndsInItsLineOrServesTheTown) {
     const StartCase& c = GetParam();
+#if defined(__SANITIZE_ADDRESS__)
+    // Its shadow memory alone is far larger than any address-space limit.
+    if (c.addressSpaceKb > 0) GTEST_SKIP() << "AddressSanitizer cannot run under ulimit -v";
+#endif
     const testing_support::TempFolder scratch;
     const fs::path& folder = scratch.path();
     std::optional<TakenPort> taken;
