@@ -80,7 +80,7 @@ int Export(int argc, char** argv) {
         return 0;
     }
     if (o.version) {
-        std::printf("town-export %s\n", TOWN_VERSION);
+        std::printf("town-export (town) %s\n", TOWN_VERSION);
         return 0;
     }
     // Refused before any download, rather than after it.
