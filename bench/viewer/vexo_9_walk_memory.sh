@@ -39,32 +39,27 @@ seconds=$1 size=$2
 shift 2
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 town="$root/build/town"
-work="$(mktemp -d)"
-export TMPDIR=$work
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])')
-mkdir -p "$work/server" && ln -s "$town/resources" "$work/server/resources"
-sed -e "s|<Port value=\"[0-9]*\"/>|<Port value=\"$port\"/>|" -e 's|<ShowField value="1"/>|<ShowField value="0"/>|' \
-  -e "s|<Size width=\"[0-9]*\" height=\"[0-9]*\"/>|<Size width=\"$size\" height=\"$size\"/><Seed value=\"20180504\"/>|" \
-  "$town/server_settings.xml" >"$work/server/server_settings.xml"
-(cd "$work/server" && exec "$root/build/bin/server" >server.log 2>&1) &
-pids+=("$!")
+self="$root/bench/viewer/$(basename "$0")"  # the scratch folder becomes the working directory
+# The shared helper's clean-up must run whole, whatever fails before it.
+set +e
+# shellcheck source=../../tests/support/scratch_town.sh
+source "$root/tests/support/scratch_town.sh"
+scratch_town "$town"
+export TMPDIR=$scratch_folder
+port=$(scratch_free_port)
+# The shipped settings at this size, with the README's seed.
+scratch_settings "$port" 20 60 "$size" "$size" 20180504 3000
 start=$SECONDS
-for _ in $(seq 3000); do (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && break; sleep 0.2; done
+SCRATCH_WAIT=600 scratch_start_server "$root/build/bin/server" "$port" server.log || exit 1
 echo "machine: $(nproc) cores, load $(cut -d' ' -f1 /proc/loadavg); town $size x $size built in $((SECONDS - start)) s"
 echo "viewer,seconds,nodes held,objects held,RSS MiB"
-i=0
+i=0 viewers=()
 for spec in "$@"; do
   i=$((i + 1))
   viewer=${spec%%@*} folder=$town
   [ "$spec" = "$viewer" ] || folder=${spec#*@}
-  xvfb-run -a -s "-screen 0 1280x1024x24" "$0" --one "viewer$i" "$viewer" "$port" "$seconds" "$folder" &
-  pids+=("$!")
+  xvfb-run -a -s "-screen 0 1280x1024x24" "$self" --one "viewer$i" "$viewer" "$port" "$seconds" "$folder" &
+  scratch_track "$!"
+  viewers+=("$!")
 done
-for p in "${pids[@]:1}"; do wait "$p" || true; done
+for p in "${viewers[@]}"; do wait "$p" || true; done
