@@ -2,7 +2,7 @@
 # Replies per second through HAProxy with 1, 2 and 4 replicas (scripts/replicas),
 # beside one server reached directly; Area requests of radius 300 capped at
 # 1000 records (96 KB a reply) at points spread over a town of 200 x 200, ping
-# 0, so that each server's one reply thread sets the pace.
+# 0, so that each server's own work sets the pace.
 # Usage: bench/net/replicas_bench.sh [seconds per run, default 10] [connections, default 64] [rounds, default 1]
 # Rounds repeat the four runs in turn, so a machine shared with other work
 # weighs on each alike.
@@ -20,8 +20,9 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
-wait_port() { for _ in $(seq 600); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+# The tests' port helper: a free port, and a wait for the server's own listener.
+ports="$root/tests/support/ports.py"
+free_port() { python3 "$ports" free; }
 load() { "$bin/voln-load" --port "$1" --connections "$conns" --threads 8 --seconds "$secs" --mix area --radius 300 --spread 1000 | sed -n '2p;3p;5p'; }
 
 echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg), $(date -u +%Y-%m-%d)"
@@ -39,7 +40,7 @@ for round in $(seq "$rounds"); do
   sed "s/<Port value=\"1\"/<Port value=\"$port\"/" "$settings" >"$work/direct/server_settings.xml"
   (cd "$work/direct" && exec "$bin/server" >"$work/direct/out.txt") &
   pids+=("$!")
-  wait_port "$port"
+  python3 "$ports" wait "${pids[-1]}" "$port" 60 || { cat "$work/direct/out.txt"; exit 1; }
   echo "== ${label}one server, no balancer, $conns connections"
   load "$port"
   kill "${pids[-1]}"; wait "${pids[-1]}" 2>/dev/null || true
