@@ -13,8 +13,8 @@
 
 namespace net {
 
-// One accepted socket and what is in flight on it. Owned by the network
-// thread alone; the reply threads only see `gone`.
+// One accepted socket and what is in flight on it. Owned by one network
+// loop alone; the reply threads only see `gone`.
 struct Connection {
     int fd = -1;
     uint64_t id = 0;

@@ -5,23 +5,26 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
-#include <ctime>
 #include <deque>
 #include <functional>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 #include "clients_table.h"
 #include "connection.h"
 #include "query.h"
 #include "query_answer.h"
-#include "reply_buffers.h"
 
 namespace net {
+
+class NetworkLoop;
+
+// Below this many connections a network thread sends more per wake-up than
+// two threads would; beyond it, one thread's sends would hold up replies due
+// at the same moment.
+constexpr size_t kConnectionsPerNetworkThread = 64;
 
 struct EngineOptions {
     sockaddr_in listenAddress{};
@@ -37,10 +40,17 @@ struct EngineOptions {
     size_t maxUnsentBytes = size_t{64} << 20;
     int stallMs = 5000;
     // What all clients together may hold; when it is exceeded the client
-    // holding the most is closed. 0: DefaultMemoryBudget().
+    // holding the most is closed (of the network thread whose clients hold
+    // the most beyond their part of it). 0: DefaultMemoryBudget().
     size_t memoryBudget = 0;
     // Threads that answer queries; 0: one per core.
     unsigned replyThreads = 0;
+    // Threads that move the bytes, each with its own connections; 0:
+    // DefaultNetworkThreads().
+    unsigned networkThreads = 0;
+    // A network thread takes this many connections before the next one is
+    // used; when all have as many, the one with the fewest takes the next.
+    size_t connectionsPerNetworkThread = kConnectionsPerNetworkThread;
     // Draws one number 0..32767 for a reply delay.
     std::function<int()> drawRandom;
     // The largest reply a request can make, known before the work; requests
@@ -50,19 +60,22 @@ struct EngineOptions {
 
 // A sixteenth of the machine's physical memory.
 size_t DefaultMemoryBudget();
+// One per two cores, at most eight.
+unsigned DefaultNetworkThreads();
 
 // Answers one query: fills reply with the whole reply message (header
 // included; left empty when nothing is sent), at most maxReplyBytes long.
 // Called on several threads at once.
 using QueryHandler = std::function<QueryResult(const Query&, size_t maxReplyBytes, std::vector<uint8_t>& reply)>;
 
-// The server's connections: an epoll loop on the calling thread accepts,
-// reads requests and sends each reply when its query falls due; a pool of
-// reply threads (ReplyLoop) computes the answers meanwhile. Only the network
-// thread touches connections, so sockets need no lock.
+// The server's connections: network loops (NetworkLoop), each on its own
+// thread with its own connections, accept, read requests and send each reply
+// when its query falls due; a pool of reply threads (ReplyLoop) computes the
+// answers meanwhile. The first loop runs on the thread that calls
+// RunNetworkLoop and accepts for all of them.
 //
-// Locks, each taken alone: statsMutex (clients), workMutex (queries due),
-// doneMutex (answers back to the network thread).
+// Locks, each taken alone: statsMutex (clients), workMutex (queries at work),
+// drawMutex (reply delays), each loop's hand-over lock.
 class NetworkEngine {
 public:
     NetworkEngine(EngineOptions options, QueryHandler handler);
@@ -87,89 +100,42 @@ public:
     ClientsMap SnapshotClients();
 
 private:
-    using Clock = std::chrono::steady_clock;
+    friend class NetworkLoop;
 
-    void AcceptClient(int listenSocket);
-    void HandleConnectionEvent(uint64_t id, uint32_t events, Clock::time_point now);
-    // These return false when they closed c.
-    bool ReadFrom(Connection& c, Clock::time_point now);
-    bool FrameMessages(Connection& c, Clock::time_point now);
-    // Sets c's epoll interest; on failure reports it and closes c.
-    bool UpdateInterest(Connection& c);
-    void FlushOutput(Connection& c, Clock::time_point now);
-    // Closes the connection and forgets everything of it; c is gone afterwards.
-    void Close(Connection& c);
-    // After anything changed on c: counts what it holds, resumes reading or
-    // closes it when nothing more will happen on it, updates its interest.
-    void Settle(Connection& c, Clock::time_point now);
+    bool Running() const { return keepRunning_.load(std::memory_order_relaxed); }
+    uint32_t DrawDelay();
     // What one client may have in flight now: maxUnsentBytes, or less when
     // many clients share the budget.
     size_t Share() const;
-    // It has as much in flight as one client may: the cap on unsent bytes
-    // applies while it takes none of them.
-    bool HoldsItsShare(const Connection& c) const;
+    size_t TotalHeld() const;
+    size_t TotalConnections() const;
+    // The loop whose connections hold the most beyond their part of the
+    // budget (the budget split by connections); -1 when none is over.
+    int FurthestOverItsPart() const;
+    // Gives an accepted connection to the loop that should serve it.
+    void Place(std::unique_ptr<Connection> connection);
 
-    // Sends the received queries to work and books their due times.
-    void Schedule(Clock::time_point now);
-    // Sends what has fallen due, in due order per connection.
-    void FallDue(Clock::time_point now);
-    void SendReady(Connection& c, int32_t nowMs);
-    void FlushAndSettle(const std::vector<uint64_t>& ids, Clock::time_point now);
-    // Moves c's due queries to the batch while it has fewer than its share at work.
-    void Feed(Connection& c, std::vector<QueryJob>& batch);
+    void RegisterClient(const Connection& c);
+    void ForgetClient(const Connection& c);
+    void CountReceived(const std::vector<QueryJob>& jobs);
+    void CountDelivered(const Connection& c, const QueryAnswer& a, int32_t nowMs);
+
     void PushWork(std::vector<QueryJob>& batch);
-    void TakeAnswers(Clock::time_point now);
-    void Deliver(Connection& c, QueryAnswer& a, int32_t nowMs);
-    void CheckStalls(Clock::time_point now);
-    void KeepWithinBudget();
-    void DropDeadJobs();
-    // How long the loop may sleep: until the next due query or check.
-    bool NextWake(Clock::time_point now, timespec& wait) const;
-
-    // Answers a query due now on this thread when that is cheaper than
-    // handing it to a reply thread and back; false when it is not.
-    bool AnswerAtOnce(Connection& c, QueryJob& job);
     QueryAnswer Answer(QueryJob& job);
-
     void Worker();
-    void Wake();
-    void PauseAccept();
-    void ResumeAccept();
 
     EngineOptions options_;
     QueryHandler handler_;
     size_t budget_;
     unsigned replyThreads_;
     int listenFd_ = -1;
-    int epollFd_ = -1;
-    int wakeFd_ = -1;
     std::atomic<bool> keepRunning_{true};
-    bool acceptPaused_ = false;
-    Clock::time_point acceptPausedAt_{};
-    bool acceptFailureReported_ = false;
-    bool descriptorFreed_ = false;
-    uint64_t nextConnectionId_;
+    // A loop closed a socket: a shortage of descriptors may be over.
+    std::atomic<bool> descriptorFreed_{false};
+    // Made with the engine, so that Stop may run on any thread at any time.
+    std::vector<std::unique_ptr<NetworkLoop>> loops_;
 
-    // Network thread only.
-    std::vector<uint8_t> readBuffer_;
-    std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
-    // Received this wake, not yet scheduled.
-    std::vector<QueryJob> received_;
-    // A query's due time, exact (unlike dueMs) so that no reply leaves early.
-    struct DueSlot {
-        uint64_t connectionId;
-        uint64_t arrival;
-    };
-    // By due time; equal times keep arrival order.
-    std::multimap<Clock::time_point, DueSlot> pendingQueries_;
-    // Queries in pendingQueries_ whose connection has closed.
-    size_t deadJobs_ = 0;
-    // When to look at a paused client again, by connection id.
-    std::multimap<Clock::time_point, uint64_t> stallChecks_;
-    // Everything all connections hold (Connection::Held summed).
-    size_t held_ = 0;
-    // Sent reply buffers; each query takes one along to its reply thread.
-    ReplyBuffers buffers_;
+    std::mutex drawMutex_;
 
     std::mutex statsMutex_;
     ClientsMap clients_;
@@ -177,13 +143,6 @@ private:
     std::mutex workMutex_;
     std::condition_variable workReady_;
     std::deque<QueryJob> work_;
-
-    std::mutex doneMutex_;
-    std::vector<QueryAnswer> done_;
-    // The network thread was woken for answers it has not taken yet.
-    bool doneSignalled_ = false;
-    // The network thread waits for events (or is about to).
-    bool networkAsleep_ = false;
 };
 
 }  // namespace net

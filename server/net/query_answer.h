@@ -27,6 +27,8 @@ struct QueryJob {
     size_t replyBound = 0;
     // Its place among the requests of its connection.
     uint64_t arrival = 0;
+    // The network loop that serves the connection.
+    uint32_t loop = 0;
     std::shared_ptr<const std::atomic<bool>> gone;
     // A buffer of a reply already sent, for this one.
     std::vector<uint8_t> buffer;

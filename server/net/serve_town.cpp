@@ -24,8 +24,9 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     options.pingMax = settings.pingMax;
     options.verbose = verboseNetErrors;
     options.replyThreads = settings.replyThreads;
+    options.networkThreads = settings.networkThreads;
     options.memoryBudget = size_t{settings.memoryBudgetMiB} << 20;
-    // Only the network thread draws, continuing the sequence of the town build.
+    // Drawn under the engine's lock, continuing the sequence of the town build.
     options.drawRandom = [] { return town::TownRandom().Next(); };
 
     // Both live until the process ends: the detached threads use them to the last.

@@ -5,6 +5,9 @@
 
 // The values of server_settings.xml. Written once before any thread starts,
 // read-only afterwards.
+// The most threads of either kind a setting may ask for.
+constexpr int32_t kMaxThreadsSetting = 256;
+
 struct ServerSettings {
     uint32_t pingMin = 0;
     uint32_t pingMax = 0;
@@ -12,6 +15,9 @@ struct ServerSettings {
     bool showClients = false;
     // Net/ReplyThreads: threads that answer queries; 0 is one per core.
     uint32_t replyThreads = 0;
+    // Net/NetworkThreads: threads that move the bytes, each with its own
+    // connections; 0 is one per two cores, at most eight.
+    uint32_t networkThreads = 0;
     // Net/MemoryBudget mib: what all clients' replies and waiting requests may
     // hold together; 0 is a sixteenth of the physical memory.
     uint32_t memoryBudgetMiB = 0;

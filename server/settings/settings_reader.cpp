@@ -61,8 +61,13 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
         s.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     s.listenAddress.sin_port = htons(static_cast<uint16_t>(ReadIntOrZero(net.child("Port"), "value")));
     s.showClients = ReadIntOrZero(net.child("ShowClients"), "value") != 0;
-    // Negative counts and sizes mean the default, as 0 does.
-    s.replyThreads = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("ReplyThreads"), "value")));
+    // Negative counts and sizes mean the default, as 0 does; thread counts
+    // beyond any machine's would only fail to start.
+    auto threads = [&](const char* name) {
+        return static_cast<uint32_t>(std::clamp(ReadIntOrZero(net.child(name), "value"), 0, kMaxThreadsSetting));
+    };
+    s.replyThreads = threads("ReplyThreads");
+    s.networkThreads = threads("NetworkThreads");
     s.memoryBudgetMiB = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("MemoryBudget"), "mib")));
 
     const pugi::xml_node voln = root.child("Voln");

@@ -30,9 +30,13 @@ std::vector<uint8_t> Request(uint8_t type, std::vector<uint8_t> payload = {}) {
 
 uint8_t TypeOf(const std::vector<uint8_t>& message) { return message.at(10); }
 
+// Three network loops, each client on the next one (the fourth back on the
+// first), so that every test also goes through the hand-over between loops.
 EngineOptions Quiet() {
     EngineOptions o;
     o.verbose = false;
+    o.networkThreads = 3;
+    o.connectionsPerNetworkThread = 1;
     return o;
 }
 
@@ -213,6 +217,34 @@ TEST(NetworkEngine, RepliesKeepTheirDueOrderUnderThePool) {
             }
             EXPECT_EQ(order, k.expected) << k.name;
         }
+}
+
+// Clients on all three loops at once (and two on the first), each with a
+// slow query and a quick one behind it: every reply reaches its own client,
+// the quick one after the slow one, as they fell due.
+TEST(NetworkEngine, EveryLoopServesItsOwnClientsInDueOrder) {
+    EngineOptions o = Quiet();
+    o.replyThreads = 4;
+    EchoServer server(o);
+    std::vector<WireClient> clients;
+    for (int i = 0; i < 4; ++i) clients.push_back(Connect(server));
+    for (uint8_t i = 0; i < clients.size(); ++i) {
+        std::vector<uint8_t> both = Request(5, {80, i});
+        const std::vector<uint8_t> quick = Request(1, {i});
+        both.insert(both.end(), quick.begin(), quick.end());
+        ASSERT_TRUE(clients[i].Send(both));
+    }
+    for (uint8_t i = 0; i < clients.size(); ++i) {
+        auto slow = clients[i].ReadMessage(5000);
+        ASSERT_TRUE(slow) << "client " << int(i);
+        EXPECT_EQ(TypeOf(*slow), 5);
+        EXPECT_EQ(slow->back(), i);
+        auto quick = clients[i].ReadMessage(5000);
+        ASSERT_TRUE(quick) << "client " << int(i);
+        EXPECT_EQ(TypeOf(*quick), 1);
+        EXPECT_EQ(quick->back(), i);
+    }
+    EXPECT_EQ(server.Handled(), 8);
 }
 
 TEST(NetworkEngine, NoReplyLeavesBeforeItsDelay) {

@@ -27,6 +27,8 @@ struct ServerSetup {
     int objectsLimit = 100;
     // Prefix of the command line, e.g. a descriptor limit (see Start).
     int descriptorLimit = 0;
+    // Net/NetworkThreads; 0 leaves it out (the server's default).
+    int networkThreads = 0;
 };
 
 class ServedTown {
@@ -92,10 +94,13 @@ private:
     std::string Settings() const {
         return "<Settings><Net><IP value=\"127.0.0.1\"/><Port value=\"" + std::to_string(port_) + "\"/><Ping min=\"" +
                std::to_string(setup_.pingMin) + "\" max=\"" + std::to_string(setup_.pingMax) +
-               "\"/><ShowClients value=\"" + (setup_.showClients ? "1" : "0") + "\"/></Net><Voln><Size width=\"" +
-               std::to_string(setup_.size) + "\" height=\"" + std::to_string(setup_.size) + "\"/><Seed value=\"" +
-               std::to_string(setup_.seed) + "\"/></Voln><Command><ObjectsLimit value=\"" +
-               std::to_string(setup_.objectsLimit) + "\"/></Command></Settings>";
+               "\"/><ShowClients value=\"" + (setup_.showClients ? "1" : "0") + "\"/>" +
+               (setup_.networkThreads ? "<NetworkThreads value=\"" + std::to_string(setup_.networkThreads) + "\"/>"
+                                      : "") +
+               "</Net><Voln><Size width=\"" + std::to_string(setup_.size) + "\" height=\"" +
+               std::to_string(setup_.size) + "\"/><Seed value=\"" + std::to_string(setup_.seed) +
+               "\"/></Voln><Command><ObjectsLimit value=\"" + std::to_string(setup_.objectsLimit) +
+               "\"/></Command></Settings>";
     }
     void Start() {
         std::filesystem::path program = TOWN_SERVER_BINARY;

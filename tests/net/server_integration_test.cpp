@@ -296,6 +296,8 @@ TEST(Server, RestartBindsThePortAtOnceAndABusyPortIsReported) {
 TEST(Server, OutOfDescriptorsIsReportedOnceWithoutSpinning) {
     ServerSetup setup;
     setup.descriptorLimit = 32;
+    // Each network thread holds two descriptors of its own; one leaves room for 26 clients.
+    setup.networkThreads = 1;
     ServedTown server(setup);
     std::vector<WireClient> clients;
     for (int i = 0; i < 40; ++i) {

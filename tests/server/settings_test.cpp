@@ -36,6 +36,7 @@ TEST(Settings, EmptySettingsElementGivesEveryDefault) {
     EXPECT_EQ(Port(s), 0);
     EXPECT_FALSE(s.showClients);
     EXPECT_EQ(s.replyThreads, 0u);
+    EXPECT_EQ(s.networkThreads, 0u);
     EXPECT_EQ(s.memoryBudgetMiB, 0u);
     EXPECT_EQ(s.fieldWidth, 10);
     EXPECT_EQ(s.fieldHeight, 10);
@@ -98,16 +99,24 @@ TEST(Settings, Conversions) {
          [](const ParsedSettings& p) { EXPECT_FALSE(p.values.showClients); }},
         {R"(<Settings><Net><ShowClients value="yes"/></Net></Settings>)",
          [](const ParsedSettings& p) { EXPECT_FALSE(p.values.showClients); }},
-        {R"(<Settings><Net><ReplyThreads value="4"/><MemoryBudget mib="512"/></Net></Settings>)",
+        {R"(<Settings><Net><ReplyThreads value="4"/><NetworkThreads value="3"/><MemoryBudget mib="512"/></Net></Settings>)",
          [](const ParsedSettings& p) {
              EXPECT_EQ(p.values.replyThreads, 4u);
+             EXPECT_EQ(p.values.networkThreads, 3u);
              EXPECT_EQ(p.values.memoryBudgetMiB, 512u);
          }},
-        // Below 0 or not a number: the defaults (one thread per core, a share of the memory).
-        {R"(<Settings><Net><ReplyThreads value="-3"/><MemoryBudget mib="lots"/></Net></Settings>)",
+        // Below 0 or not a number: the defaults (threads by the cores, a share of the memory).
+        {R"(<Settings><Net><ReplyThreads value="-3"/><NetworkThreads value="x"/><MemoryBudget mib="lots"/></Net></Settings>)",
          [](const ParsedSettings& p) {
              EXPECT_EQ(p.values.replyThreads, 0u);
+             EXPECT_EQ(p.values.networkThreads, 0u);
              EXPECT_EQ(p.values.memoryBudgetMiB, 0u);
+         }},
+        // More threads than a process could start: the most a setting may ask for.
+        {R"(<Settings><Net><ReplyThreads value="2000000000"/><NetworkThreads value="100000"/></Net></Settings>)",
+         [](const ParsedSettings& p) {
+             EXPECT_EQ(p.values.replyThreads, 256u);
+             EXPECT_EQ(p.values.networkThreads, 256u);
          }},
         {R"(<Settings><Voln><Size width="12" height="abc"/><ShowField value="1"/></Voln></Settings>)",
          [](const ParsedSettings& p) {
