@@ -235,25 +235,29 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
     }
 }
 
-// The cap first of found by distance, then index. Long lists are sorted by
-// the top 32 bits of their distances (the order of non-negative doubles is
-// that of their bits), and the few runs that share those bits by comparison.
+// The cap first of found by distance, then index. Each candidate gets one
+// integer key, the top 32 bits of its distance (the order of non-negative
+// doubles is that of their bits) above its place in found: one integer
+// comparison orders all but the few that share those bits, and those runs are
+// ordered exactly afterwards. Short lists are selected (the run at the cap's
+// edge gathered behind it), long ones sorted by radix.
 void AreaIndex::NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out) {
     auto before = [](const Candidate& a, const Candidate& b) {
         return Before(a.distance, a.index, b.distance, b.index);
     };
     out.reserve(cap);
-    if (found.size() < kRadixFrom) {
-        std::nth_element(found.begin(), found.begin() + ptrdiff_t(cap - 1), found.end(), before);
-        std::sort(found.begin(), found.begin() + ptrdiff_t(cap), before);
-        for (size_t k = 0; k < cap; ++k) out.push_back(found[k].index);
-        return;
-    }
     thread_local std::vector<uint64_t> keys;
     keys.resize(found.size());
     for (size_t k = 0; k < found.size(); ++k)
         keys[k] = (std::bit_cast<uint64_t>(found[k].distance) & ~uint64_t{0xffffffff}) | k;
-    RadixSort(keys, 32, 64);
+    if (found.size() < kRadixFrom) {
+        std::nth_element(keys.begin(), keys.begin() + ptrdiff_t(cap - 1), keys.end());
+        std::sort(keys.begin(), keys.begin() + ptrdiff_t(cap));
+        const uint64_t edge = keys[cap - 1] >> 32;
+        std::partition(keys.begin() + ptrdiff_t(cap), keys.end(), [&](uint64_t key) { return (key >> 32) == edge; });
+    } else {
+        RadixSort(keys, 32, 64);
+    }
     auto at = [&](size_t k) -> const Candidate& { return found[keys[k] & 0xffffffff]; };
     for (size_t first = 0; first < cap;) {
         size_t last = first + 1;

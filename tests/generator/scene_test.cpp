@@ -139,6 +139,32 @@ TEST(SceneQuery, AboveTheCapAnswersTheNearestFirst) {
     EXPECT_EQ(Ids(found), BruteForce(scene, 10, 0, -20, 1000, 100));
 }
 
+// Distances a float step apart share their leading bits, and exact ties
+// (mirrored points) come in pairs: where the cap cuts such a cluster, the
+// nearest must still be chosen by the exact distance, then the id. A cluster
+// small enough to be selected and one long enough to be sorted by radix.
+TEST(SceneQuery, NearTiesWhereTheCapCutsAreOrderedExactly) {
+    for (uint32_t cluster : {40u, 800u}) {
+        ServerScene scene(1, 1);
+        scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+        town::TownRandom().Seed(9);
+        uint32_t id = 0;
+        // Nearer objects, then the cluster about distance 100, ids shuffled against distance.
+        for (; id < 30; ++id) scene.AddObject(MakeObject(id, float(id % 7), 0, float(id % 5), &kSmall));
+        std::vector<uint32_t> order(cluster);
+        for (uint32_t k = 0; k < cluster; ++k) order[k] = k;
+        for (uint32_t k = cluster - 1; k > 0; --k) std::swap(order[k], order[town::TownRandom().Next() % (k + 1)]);
+        for (uint32_t k = 0; k < cluster; ++k) {
+            float x = 100.0f;
+            for (uint32_t step = 0; step < order[k] / 2; ++step) x = std::nextafter(x, 200.0f);
+            scene.AddObject(MakeObject(id++, order[k] % 2 ? -x : x, 0, 0, &kSmall));
+        }
+        for (int32_t limit : {31, 30 + int32_t(cluster) / 3, 30 + int32_t(cluster) / 2 + 1})
+            EXPECT_EQ(Ids(scene.FindObjectsAround(0, 0, 0, 1000, limit)), BruteForce(scene, 0, 0, 0, 1000, limit))
+                << "cluster " << cluster << " limit " << limit;
+    }
+}
+
 TEST(SceneQuery, QueryHeightCountsInFull) {
     ServerScene scene(1, 1);
     scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
