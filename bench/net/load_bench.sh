@@ -3,13 +3,16 @@
 # beside nginx (1 worker) serving a file of the same size to wrk -t1 -c50 in
 # the same run, so that the ratios hold on a loaded machine.
 # Usage: bench/net/load_bench.sh [seconds per run, default 10]
-# Environment: REPLY_THREADS (the server's ReplyThreads setting, default 0:
-# one per core). Needs a build (scripts/build) with the town content in build/town.
+# Environment: REPLY_THREADS and NETWORK_THREADS (the server's ReplyThreads and
+# NetworkThreads settings, default 0: by the cores; NETWORK_THREADS=1 moves every
+# byte on one thread, as nginx's one worker does). Needs a build (scripts/build)
+# with the town content in build/town.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$root/build/bin"
 secs="${1:-10}"
 threads="${REPLY_THREADS:-0}"
+network_threads="${NETWORK_THREADS:-0}"
 work="$(mktemp -d)"
 chmod 755 "$work"  # nginx's worker reads its files as another user
 pids=()
@@ -34,7 +37,7 @@ server() {
   mkdir -p "$dir" && ln -s "$root/build/town/resources" "$dir/resources"
   cat > "$dir/server_settings.xml" <<XML
 <Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="$1" max="$2"/>
-<ReplyThreads value="$threads"/></Net>
+<ReplyThreads value="$threads"/><NetworkThreads value="$network_threads"/></Net>
 <Voln><Size width="30" height="30"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$3"/></Command></Settings>
 XML
   (cd "$dir" && exec "$bin/server" > "$dir/out.txt") &
@@ -92,7 +95,7 @@ CONF
   stop "$nginx_pid"
 }
 
-echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d), reply threads $threads"
+echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d), reply threads $threads, network threads $network_threads"
 
 # Area R600 around the town's middle: ObjectsLimit 100 gives 9,615-byte
 # replies, 3000 gives 288,015 bytes.
