@@ -74,8 +74,10 @@ using QueryHandler = std::function<QueryResult(const Query&, size_t maxReplyByte
 // answers meanwhile. The first loop runs on the thread that calls
 // RunNetworkLoop and accepts for all of them.
 //
-// Locks, each taken alone: statsMutex (clients), workMutex (queries at work),
-// drawMutex (reply delays), each loop's hand-over lock.
+// Locks, each taken alone but for budgetMutex then statsMutex (a loop closing
+// a client for the budget): statsMutex (clients), workMutex (queries at work),
+// drawMutex (reply delays), budgetMutex (closing for the budget), each loop's
+// hand-over lock.
 class NetworkEngine {
 public:
     NetworkEngine(EngineOptions options, QueryHandler handler);
@@ -136,6 +138,7 @@ private:
     std::vector<std::unique_ptr<NetworkLoop>> loops_;
 
     std::mutex drawMutex_;
+    std::mutex budgetMutex_;
 
     std::mutex statsMutex_;
     ClientsMap clients_;

@@ -598,8 +598,12 @@ void NetworkLoop::CheckStalls(Clock::time_point now) {
 }
 
 void NetworkLoop::KeepWithinBudget() {
+    if (engine_.TotalHeld() <= engine_.budget_) return;
     // Over the budget, the loop whose clients hold the most beyond their part
-    // closes its largest; another loop is woken to do it.
+    // closes its largest; another loop is woken to do it. One loop decides at
+    // a time and publishes what it closed before the next looks, so two loops
+    // never both close for the same excess.
+    std::lock_guard lock(engine_.budgetMutex_);
     while (engine_.TotalHeld() > engine_.budget_) {
         int furthest = engine_.FurthestOverItsPart();
         if (furthest < 0) return;

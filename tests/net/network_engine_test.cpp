@@ -409,16 +409,11 @@ TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
             ASSERT_EQ(setsockopt(clients.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
         }
         for (uint8_t i = 0; i < clients.size(); ++i) ASSERT_TRUE(clients[i].Send(Request(1, {i})));
-        // Nobody reads until the engine's console says it closed some.
-        const std::string line = "Memory budget of 24 MiB reached; client 127.0.0.1 holding ";
-        const bool said = testing_support::PollUntil(
-            [&] {
-                out += testing::internal::GetCapturedStdout();
-                testing::internal::CaptureStdout();
-                return out.find(line) != std::string::npos;
-            },
-            std::chrono::seconds(10));
-        EXPECT_TRUE(said);
+        // Nobody reads until the engine has closed some. (Not told by its
+        // console: the loops print on their own threads, and a line printed
+        // while the capture is taken and begun again would be lost.)
+        EXPECT_TRUE(testing_support::PollUntil(
+            [&] { return server.Engine().SnapshotClients().size() < clients.size(); }, std::chrono::seconds(10)));
         WireClient other = Connect(server);
         ASSERT_TRUE(other.Send(Request(0)));
         EXPECT_TRUE(other.ReadMessage(5000));
