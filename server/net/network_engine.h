@@ -95,7 +95,7 @@ public:
     // Runs the reply threads (this one among them); returns after Stop, once
     // every one of them has finished the query in hand.
     void ReplyLoop();
-    // Ends both loops; safe from any thread.
+    // Ends the network loops and the reply threads; safe from any thread.
     void Stop();
 
     // A copy of the clients, taken under statsMutex.
