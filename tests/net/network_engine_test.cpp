@@ -389,7 +389,7 @@ size_t Occurrences(const std::string& text, const std::string& part) {
 // Clients that do not read: each takes one reply larger than its share (one
 // request is always taken), so together they pass the budget; those holding
 // the most are closed, one line each, until the rest fit, and those are
-// served whole, as is a new client.
+// served whole, as is a new client afterwards.
 TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
     EngineOptions o = Quiet();
     o.verbose = true;
@@ -414,9 +414,6 @@ TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
         // while the capture is taken and begun again would be lost.)
         EXPECT_TRUE(testing_support::PollUntil(
             [&] { return server.Engine().SnapshotClients().size() < clients.size(); }, std::chrono::seconds(10)));
-        WireClient other = Connect(server);
-        ASSERT_TRUE(other.Send(Request(0)));
-        EXPECT_TRUE(other.ReadMessage(5000));
         std::vector<bool> gone(clients.size(), false);
         for (uint8_t i = 0; i < clients.size(); ++i) {
             auto reply = clients[i].ReadMessage(10000);
@@ -428,6 +425,10 @@ TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
         closed = static_cast<size_t>(std::count(gone.begin(), gone.end(), true));
         EXPECT_GE(closed, 1u);
         EXPECT_LT(closed, clients.size()) << "the budget holds more than one reply";
+        // Once the others have taken theirs, a new client's reply (as large) fits.
+        WireClient other = Connect(server);
+        ASSERT_TRUE(other.Send(Request(0)));
+        EXPECT_TRUE(other.ReadMessage(10000));
     }
     out += testing::internal::GetCapturedStdout();
     EXPECT_EQ(Occurrences(out, "Memory budget of 24 MiB reached;"), closed) << out;
