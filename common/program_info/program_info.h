@@ -13,3 +13,9 @@ InfoRequest FindInfoRequest(int argc, const char* const* argv, std::span<const s
 
 // "server (town) 1.2.3" and a newline.
 std::string VersionText(std::string_view program);
+
+// Prints help (for --help) or VersionText(program) (for --version) when the
+// arguments ask for either; true when it printed, and the program then ends
+// with status 0.
+bool PrintInfoRequested(int argc, const char* const* argv, std::string_view program, std::string_view help,
+                        std::span<const std::string_view> valueOptions = {});

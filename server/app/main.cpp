@@ -26,16 +26,7 @@ constexpr const char* kHelp =
 
 int main(int argc, char** argv) {
     // Answered before anything is opened or started; the rest of the command line is not used.
-    switch (FindInfoRequest(argc, argv)) {
-        case InfoRequest::help:
-            std::fputs(kHelp, stdout);
-            return 0;
-        case InfoRequest::version:
-            std::fputs(VersionText("server").c_str(), stdout);
-            return 0;
-        case InfoRequest::none:
-            break;
-    }
+    if (PrintInfoRequested(argc, argv, "server", kHelp)) return 0;
     // Before any thread exists, so that every thread inherits the mask.
     net::StartEndingSignals();
     // A log written to a file or a pipe shows each line when it happens.

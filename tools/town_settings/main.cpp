@@ -24,16 +24,7 @@ int Fail(const std::string& message) {
 
 int main(int argc, char** argv) {
     constexpr std::string_view kValueOptions[] = {"--port", "--seed", "--size"};
-    switch (FindInfoRequest(argc, argv, kValueOptions)) {
-        case InfoRequest::help:
-            std::fputs(kHelp, stdout);
-            return 0;
-        case InfoRequest::version:
-            std::fputs(VersionText("town_settings").c_str(), stdout);
-            return 0;
-        case InfoRequest::none:
-            break;
-    }
+    if (PrintInfoRequested(argc, argv, "town_settings", kHelp, kValueOptions)) return 0;
     if (argc < 3) return Fail("wants IN OUT [--port N] [--seed N] [--size WxH]");
     std::string error;
     const auto edits = ParseSettingsEdits(argc, argv, 3, error);

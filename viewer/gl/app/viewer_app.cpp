@@ -120,16 +120,9 @@ void Keyboard(ViewerContext& viewer, unsigned char key) {
 
 // Answered before GLUT opens the display, so that it works without one.
 void AnswerInfoRequest(int argc, char** argv) {
-    switch (FindInfoRequest(argc, argv, kViewerValueOptions)) {
-        case InfoRequest::help:
-            std::fputs(ViewerHelpText(hooks.windowName, hooks.summary).c_str(), stdout);
-            EndProcess(0);
-        case InfoRequest::version:
-            std::fputs(VersionText(hooks.windowName).c_str(), stdout);
-            EndProcess(0);
-        case InfoRequest::none:
-            break;
-    }
+    if (PrintInfoRequested(argc, argv, hooks.windowName, ViewerHelpText(hooks.windowName, hooks.summary),
+                           kViewerValueOptions))
+        EndProcess(0);
 }
 
 // Hundreds of lines of shader text would bury the console's few lines that
