@@ -168,25 +168,18 @@ AreaIndex::Span AreaIndex::RowSpan(int32_t row, int32_t c0, int32_t c1) const {
 
 void AreaIndex::Collect(double x, double yy, double z, double within, bool withDistance, std::vector<Candidate>& found,
                         std::vector<uint32_t>& indices) const {
-    auto distance = [&](float px, float pz) { return GroundDistance(px, pz, x, yy, z); };
-    auto test = [&](uint32_t first, uint32_t last) {
-        for (uint32_t k = first; k < last; ++k) {
-            const double d = distance(xs_[k], zs_[k]);
-            if (!(d <= within)) continue;
-            if (withDistance)
-                found.push_back({d, index_[k]});
-            else
-                indices.push_back(index_[k]);
-        }
-    };
-    for (size_t k = 0; k < loose_.size(); ++k) {
-        const double d = distance(looseXs_[k], looseZs_[k]);
-        if (!(d <= within)) continue;
+    auto keep = [&](float px, float pz, uint32_t index) {
+        const double d = GroundDistance(px, pz, x, yy, z);
+        if (!(d <= within)) return;
         if (withDistance)
-            found.push_back({d, loose_[k]});
+            found.push_back({d, index});
         else
-            indices.push_back(loose_[k]);
-    }
+            indices.push_back(index);
+    };
+    auto test = [&](uint32_t first, uint32_t last) {
+        for (uint32_t k = first; k < last; ++k) keep(xs_[k], zs_[k], index_[k]);
+    };
+    for (size_t k = 0; k < loose_.size(); ++k) keep(looseXs_[k], looseZs_[k], loose_[k]);
     if (columns_ == 0) return;
     const double flat = within * within - yy;
     if (!(flat >= 0) && !std::isinf(within)) return;  // nearer than |y| nothing lies
