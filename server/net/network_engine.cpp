@@ -146,13 +146,13 @@ int NetworkEngine::FurthestOverItsPart() const {
     size_t connections = std::max<size_t>(1, TotalConnections());
     int furthest = -1;
     double most = 0;
-    for (const auto& loop : loops_) {
-        double part = static_cast<double>(budget_) * static_cast<double>(loop->ConnectionCount()) /
+    for (size_t i = 0; i < loops_.size(); ++i) {
+        double part = static_cast<double>(budget_) * static_cast<double>(loops_[i]->ConnectionCount()) /
                       static_cast<double>(connections);
-        double over = static_cast<double>(loop->HeldBytes()) - part;
+        double over = static_cast<double>(loops_[i]->HeldBytes()) - part;
         if (over > most) {
             most = over;
-            furthest = static_cast<int>(loop->Index());
+            furthest = static_cast<int>(i);
         }
     }
     return furthest;
@@ -171,7 +171,6 @@ void NetworkEngine::Place(std::unique_ptr<Connection> connection) {
         target = std::min_element(loops_.begin(), loops_.end(), [](const auto& a, const auto& b) {
                      return a->ConnectionCount() < b->ConnectionCount();
                  })->get();
-    target->CountArriving();
     target->Adopt(std::move(connection));
 }
 

@@ -109,6 +109,7 @@ void NetworkLoop::Hand(QueryAnswer&& answer) {
 }
 
 void NetworkLoop::Adopt(std::unique_ptr<Connection> connection) {
+    connectionCount_.fetch_add(1, std::memory_order_relaxed);
     HandOver([&] { arriving_.push_back(std::move(connection)); });
 }
 

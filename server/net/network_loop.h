@@ -39,14 +39,12 @@ public:
 
     // From any thread.
     void Hand(QueryAnswer&& answer);
+    // Counted at once, so that the next placement sees it before it arrives.
     void Adopt(std::unique_ptr<Connection> connection);
 
     // Published for the engine's sums: what its connections hold and how many there are.
     size_t HeldBytes() const { return heldPublished_.load(std::memory_order_relaxed); }
     size_t ConnectionCount() const { return connectionCount_.load(std::memory_order_relaxed); }
-    // Counted when the connection is placed, before it arrives.
-    void CountArriving() { connectionCount_.fetch_add(1, std::memory_order_relaxed); }
-    uint32_t Index() const { return index_; }
 
 private:
     using Clock = std::chrono::steady_clock;
