@@ -23,8 +23,10 @@ cleanup() {
 }
 trap cleanup EXIT
 
-free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1",0)); print(s.getsockname()[1]); s.close()'; }
-wait_port() { for _ in $(seq 300); do (exec 3<>"/dev/tcp/127.0.0.1/$1") 2>/dev/null && return 0; sleep 0.1; done; return 1; }
+# The tests' port helper: a free port, and a wait for the process's own listener.
+ports="$root/tests/support/ports.py"
+free_port() { python3 "$ports" free; }
+wait_port() { python3 "$ports" wait "$1" "$2" 30; }
 # CPU time (user + system) of processes, in clock ticks.
 cpu_ticks() { local t=0; for p in "$@"; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$t"; }
 ticks_ms() { echo $(( $1 * 1000 / $(getconf CLK_TCK) )); }
@@ -43,7 +45,7 @@ XML
   (cd "$dir" && exec "$bin/server" > "$dir/out.txt") &
   server_pid=$!
   pids+=("$server_pid")
-  wait_port "$port"
+  wait_port "$server_pid" "$port"
 }
 stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
 
@@ -83,7 +85,7 @@ CONF
   nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;' 2>/dev/null &
   local nginx_pid=$!
   pids+=("$nginx_pid")
-  wait_port "$nport"
+  wait_port "$nginx_pid" "$nport"
   local group
   group="$(pgrep -g "$(ps -o pgid= "$nginx_pid" | tr -d ' ')" nginx | tr '\n' ' ')"
   before="$(cpu_ticks $group)"
