@@ -23,13 +23,14 @@ TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
     EXPECT_FALSE(options->bench);
     EXPECT_EQ(options->budget, 50000u);
     EXPECT_EQ(options->sampling, SamplingRequest::Auto);
+    EXPECT_FALSE(options->camera);
 }
 
 TEST(ViewerOptions, AllOptions) {
     std::string error;
     const auto options = Parse(
         {"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench", "--sampling", "trilinear",
-         "--budget", "800"},
+         "--budget", "800", "--camera", "-12.5,40,3,200.5,5"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->serverHost, "10.0.0.2");
@@ -39,6 +40,12 @@ TEST(ViewerOptions, AllOptions) {
     EXPECT_TRUE(options->bench);
     EXPECT_EQ(options->budget, 800u);
     EXPECT_EQ(options->sampling, SamplingRequest::Trilinear);
+    ASSERT_TRUE(options->camera);
+    EXPECT_EQ(options->camera->targetX, -12.5f);
+    EXPECT_EQ(options->camera->targetZ, 40.0f);
+    EXPECT_EQ(options->camera->distance, 3.0f);
+    EXPECT_EQ(options->camera->yaw, 200.5f);
+    EXPECT_EQ(options->camera->pitch, 5.0f);
 }
 
 TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnlessForced) {
@@ -103,6 +110,13 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--sampling"},
         {"--sampling", "Trilinear"},
         {"--sampling", ""},
+        {"--camera"},
+        {"--camera", "1,2,3,4"},
+        {"--camera", "1,2,30,111,21,0"},
+        {"--camera", "0,0,2,111,21"},
+        {"--camera", "0,0,30,111,90"},
+        {"--camera", "0,0,30,-1,21"},
+        {"--camera", "0,0,,111,21"},
         {"--fast"},
         {"extra"},
         {"-display"},

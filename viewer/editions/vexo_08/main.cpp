@@ -8,6 +8,7 @@
 #include "editions/edition_frames.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "scene/arm_clearance.h"
 #include "area_streaming.h"
 #include "server_link.h"
 
@@ -40,6 +41,9 @@ void Ingest(ViewerContext& context) {
 void BuildVisibleList(ViewerContext& context) {
     BuildAreaVisibleList(context.renderer, context.camera, context.light, areaStore.sceneObjects, context.cullingMode);
 }
+
+// The object map belongs to the main thread: no lock.
+float ClearArm(ViewerContext& context) { return ClearArmLength(areaStore.sceneObjects, context.camera); }
 
 void InitRenderer(ViewerContext& context) {
     CRenderer& renderer = context.renderer;
@@ -77,6 +81,7 @@ int main(int argc, char** argv) {
     hooks.streamStep = Stream;
     hooks.ingestObjects = Ingest;
     hooks.buildVisibleList = BuildVisibleList;
+    hooks.clearArm = ClearArm;
     hooks.initRenderer = InitRenderer;
     hooks.drawFrame = DrawAreaFrame;
     hooks.title = Title;

@@ -2,10 +2,12 @@
 
 #include "app/viewer_modes.h"
 #include "camera/input_latch.h"
+#include "camera/spring_arm.h"
 #include "platform/platform.h"
 #include "program_info.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "scene/arm_clearance.h"
 #include "shader/shader_program.h"
 #include "title/title_text.h"
 
@@ -26,6 +28,7 @@ FrameRateMeter frameRate;
 IdleTimer idleTimer;
 CameraMotion cameraMotion;
 InputLatch inputLatch;
+SpringArm springArm;
 long long framesDrawn = 0;
 
 void EndAfterLastFrame() {
@@ -79,6 +82,15 @@ void Idle(ViewerContext& viewer) {
     float dt = 0.0f;
     if (!idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
     UpdateCamera(viewer.camera, dt, inputLatch.Apply(ReadCameraInput()), cameraMotion);
+    float clear = viewer.camera.distance;
+    if (hooks.clearArm) {
+        clear = hooks.clearArm(viewer);
+    } else {
+        const auto lock = viewer.sceneStore.Lock();
+        clear = ClearArmLength(viewer.sceneStore.nodes, viewer.camera);
+    }
+    const float arm = springArm.Step(clear, viewer.camera.distance, dt);
+    viewer.camera.armLength = arm < viewer.camera.distance ? arm : -1.0f;
     if (hooks.ingestObjects) {
         hooks.ingestObjects(viewer);
     } else {
@@ -167,6 +179,16 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
         EndProcess(2);
     }
     options = *parsed;
+    if (options.camera) {
+        CCamera& camera = context.camera;
+        camera.target = {options.camera->targetX, 0.0f, options.camera->targetZ};
+        camera.distance = options.camera->distance;
+        camera.yaw = options.camera->yaw;
+        camera.pitch = options.camera->pitch;
+        camera.UpdateView();
+        // The network thread's first request is around the start, not the origin.
+        context.sceneStore.networkCamera = camera;
+    }
 
     // The console already speaks UTF-8, the encoding of every text here.
     InitWindowSystem(argc, argv);

@@ -17,6 +17,9 @@ struct ViewerHooks {
     // Idle step after the camera update: turn pending records into objects
     // and copy camera into networkCamera, under the store's lock.
     void (*ingestObjects)(ViewerContext& context) = nullptr;
+    // Idle step after the camera update: how much of the camera's arm is clear
+    // of buildings (default: the nodes of the scene store, under its lock).
+    float (*clearArm)(ViewerContext& context) = nullptr;
     // Display, first: empty and refill the renderer's visible list.
     void (*buildVisibleList)(ViewerContext& context) = nullptr;
 

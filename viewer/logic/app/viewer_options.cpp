@@ -21,6 +21,20 @@ bool IsGlutOption(std::string_view arg) {
         if (arg == flag) return true;
     return false;
 }
+// Five numbers; each within the limits the camera itself keeps.
+bool ParseCameraStart(std::string_view text, CameraStart& start) {
+    float values[5] = {};
+    const float limits[5][2] = {{-1e6f, 1e6f}, {-1e6f, 1e6f}, {3.0f, 200.0f}, {0.0f, 360.0f}, {5.0f, 85.0f}};
+    for (int i = 0; i < 5; ++i) {
+        const size_t comma = i < 4 ? text.find(',') : text.size();
+        if (comma == std::string_view::npos) return false;
+        if (!ParseNumber(text.substr(0, comma), values[i], limits[i][0], limits[i][1])) return false;
+        text.remove_prefix(i < 4 ? comma + 1 : comma);
+    }
+    start = {values[0], values[1], values[2], values[3], values[4]};
+    return true;
+}
+
 bool IsGlutValueOption(std::string_view arg) { return arg == "-display" || arg == "-geometry"; }
 
 }  // namespace
@@ -59,6 +73,15 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
                 error = "--budget wants a positive count of objects, got \"" + std::string(value) + "\"";
                 return std::nullopt;
             }
+        } else if (arg == "--camera" && hasValue) {
+            const std::string_view value = argv[++i];
+            CameraStart start;
+            if (!ParseCameraStart(value, start)) {
+                error = "--camera wants X,Z,DISTANCE,YAW,PITCH (distance 3 to 200, yaw 0 to 360, pitch 5 to 85), got \"" +
+                        std::string(value) + "\"";
+                return std::nullopt;
+            }
+            options.camera = start;
         } else if (arg == "--screenshot" && hasValue) {
             options.screenshot = argv[++i];
             if (options.screenshot.empty()) {
@@ -85,7 +108,7 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary) {
     const std::string name(program);
     return "Usage: " + name +
            " [--server HOST:PORT] [--frames N [--screenshot FILE.png]] [--bench] [--verbose]\n"
-           "       [--sampling auto|anisotropic|trilinear] [--budget N]\n"
+           "       [--sampling auto|anisotropic|trilinear] [--budget N] [--camera X,Z,D,YAW,PITCH]\n"
            "\n" +
            std::string(summary) +
            "\n"
@@ -99,6 +122,8 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary) {
            "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
            "                         modes on a software rasterizer), anisotropic or trilinear\n"
            "  --budget N             vexo_9: the most objects held before far nodes are let go (50000)\n"
+           "  --camera X,Z,D,YAW,PITCH  start with the target at (X, 0, Z), the eye at distance D,\n"
+           "                         yaw and pitch in degrees (0,0,30,111,21)\n"
            "  --verbose              shader texts and compile steps on the console\n"
            "                         instead of in " +
            ShaderLogName(program) +

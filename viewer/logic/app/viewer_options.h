@@ -7,6 +7,12 @@
 #include <string>
 #include <string_view>
 
+// Where the camera starts instead of its defaults: target on the ground and the orbit.
+struct CameraStart {
+    float targetX = 0, targetZ = 0;
+    float distance = 30, yaw = 111, pitch = 21;
+};
+
 struct ViewerOptions {
     std::string serverHost = "127.0.0.1";
     int serverPort = 27000;
@@ -17,14 +23,16 @@ struct ViewerOptions {
     // vexo_9: the most objects its store holds before it lets far nodes go.
     std::size_t budget = 50000;
     bool verbose = false;  // the shader log on the console instead of in a file
+    std::optional<CameraStart> camera;  // none: the camera's defaults
 };
 
 // GLUT's options that take a value, and ours: the word after one of them is never an option.
 inline constexpr std::string_view kViewerValueOptions[] = {"--server", "--frames", "--screenshot", "--sampling",
-                                                           "--budget", "-display", "-geometry"};
+                                                           "--budget", "--camera", "-display", "-geometry"};
 
 // Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench,
-// --sampling auto|anisotropic|trilinear, --budget N and --verbose, passing over
+// --sampling auto|anisotropic|trilinear, --budget N, --camera X,Z,DISTANCE,YAW,PITCH
+// and --verbose, passing over
 // GLUT's own options, so that it can run before the display is opened.
 // On a bad or unknown argument returns nothing and describes it in error.
 std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error);

@@ -8,17 +8,29 @@ float Cos(float radians) { return static_cast<float>(std::cos(static_cast<double
 float Sin(float radians) { return static_cast<float>(std::sin(static_cast<double>(radians))); }
 }  // namespace
 
-void CCamera::SetProjection(float fovDegrees, float aspect, float nearPlane, float farPlane) {
-    projection = Perspective(fovDegrees * kDegreesToRadians, aspect, nearPlane, farPlane);
+void CCamera::SetProjection(float fovDegrees, float aspect, float near, float farPlane) {
+    projection = Perspective(fovDegrees * kDegreesToRadians, aspect, near, farPlane);
+    nearPlane = near;
+    halfFovTan = static_cast<float>(std::tan(static_cast<double>(fovDegrees * kDegreesToRadians) / 2.0));
+}
+
+float GroundLift(float eyeY, float pitchRadians, float nearPlane, float halfFovTan) {
+    // The near plane's lower edge lies nearPlane ahead of the eye and
+    // nearPlane * halfFovTan below the line of sight.
+    const float lowest = eyeY - nearPlane * (Sin(pitchRadians) + halfFovTan * Cos(pitchRadians));
+    return lowest < kNearPlaneGroundClearance ? kNearPlaneGroundClearance - lowest : 0.0f;
 }
 
 Mat4 CCamera::UpdateView() {
     const float p = pitch * kDegreesToRadians;
     const float y = yaw * kDegreesToRadians;
-    eye.x = target.x + distance * Cos(p) * Cos(y);
-    eye.y = target.y + distance * Sin(p);
-    eye.z = target.z + distance * Cos(p) * Sin(y);
-    view = LookAt(eye, target, {0.0f, 1.0f, 0.0f});
+    const float arm = DrawnDistance();
+    eye.x = target.x + arm * Cos(p) * Cos(y);
+    eye.y = target.y + arm * Sin(p);
+    eye.z = target.z + arm * Cos(p) * Sin(y);
+    const float lift = GroundLift(eye.y, p, nearPlane, halfFovTan);
+    eye.y += lift;
+    view = LookAt(eye, {target.x, target.y + lift, target.z}, {0.0f, 1.0f, 0.0f});
     return view;
 }
 

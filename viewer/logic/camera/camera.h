@@ -12,12 +12,22 @@ public:
     Vec3 target;
     Mat4 projection = Mat4::Identity();
     Mat4 view = Mat4::Identity();
+    // The arm the eye is drawn at when something stands between target and
+    // eye (below 0: none, the eye sits at `distance`). The spring arm sets it.
+    float armLength = -1.0f;
+    // Of the last SetProjection: how far the near plane reaches below the eye.
+    float nearPlane = 0.0f;
+    float halfFovTan = 0.0f;
 
     CCamera() { UpdateView(); }
 
     void SetProjection(float fovDegrees, float aspect, float nearPlane, float farPlane);
-    // Recomputes eye and view from the orbit state and returns the view.
+    // Recomputes eye and view from the orbit state and returns the view. Where
+    // the near plane would cut the ground, eye and look point rise together,
+    // so the direction of view stays that of the orbit.
     Mat4 UpdateView();
+    // The distance the eye is drawn at: `distance`, or the shorter arm.
+    float DrawnDistance() const { return armLength >= 0.0f && armLength < distance ? armLength : distance; }
     Mat4 GetProjection() const { return projection; }
 
     // Equal projections and equal freshly computed views; recomputes both views.
@@ -36,6 +46,13 @@ struct CameraMotion {
     float speed = 33.3f;  // ground units per second for the arrow keys
     int lastX = 0, lastY = 0;
 };
+
+// The lowest the near plane may reach: the ground slabs' top and a little more.
+inline constexpr float kNearPlaneGroundClearance = 0.2f;
+
+// How far eye and look point must rise so that the near plane of an eye at
+// eyeY looking down by pitchRadians stays above the ground.
+float GroundLift(float eyeY, float pitchRadians, float nearPlane, float halfFovTan);
 
 void UpdateCamera(CCamera& camera, float dt, const CameraInput& input, CameraMotion& motion);
 

@@ -1,0 +1,194 @@
+// The camera at street level: the eye kept out of buildings by a spring arm,
+// and out of the ground by the near plane's clearance.
+#include "camera/camera.h"
+#include "camera/spring_arm.h"
+#include "scene/arm_clearance.h"
+#include "scene/scene_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace {
+
+CCamera StreetCamera(float distance, float pitch, float yaw = 0.0f) {
+    CCamera camera;
+    camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, 400.0f);
+    camera.distance = distance;
+    camera.pitch = pitch;
+    camera.yaw = yaw;
+    camera.UpdateView();
+    return camera;
+}
+
+// The world point at the given corner of the near plane (x, y in -1..1).
+Vec3 NearCorner(CCamera& camera, float x, float y) {
+    const Mat4 view = camera.UpdateView();
+    // The view's rows are the camera's right, up and backward axes.
+    const Vec3 right{view.m[0][0], view.m[1][0], view.m[2][0]};
+    const Vec3 up{view.m[0][1], view.m[1][1], view.m[2][1]};
+    const Vec3 back{view.m[0][2], view.m[1][2], view.m[2][2]};
+    const float t = std::tan(22.5f * kDegreesToRadians);
+    return camera.eye - back * 1.0f + up * (y * t) + right * (x * t * 800.0f / 600.0f);
+}
+
+Vec3 Forward(CCamera& camera) {
+    const Mat4 view = camera.UpdateView();
+    return Vec3{-view.m[0][2], -view.m[1][2], -view.m[2][2]};
+}
+
+struct LowCase {
+    float distance, pitch;
+    bool lifted;
+};
+
+class NearPlaneOverGround : public ::testing::TestWithParam<LowCase> {};
+
+// The near plane once cut the ground at low pitch and showed the sky below it.
+TEST_P(NearPlaneOverGround, EyeRisesOnlyWhereTheNearPlaneWouldCutTheGround) {
+    const LowCase c = GetParam();
+    CCamera camera = StreetCamera(c.distance, c.pitch, 111.0f);
+    const float p = c.pitch * kDegreesToRadians;
+    const float orbitY = c.distance * std::sin(p);
+    if (c.lifted)
+        EXPECT_GT(camera.eye.y, orbitY + 1e-3f);
+    else
+        EXPECT_NEAR(camera.eye.y, orbitY, 1e-4f);
+    for (float x : {-1.0f, 1.0f})
+        for (float y : {-1.0f, 1.0f}) EXPECT_GE(NearCorner(camera, x, y).y, kNearPlaneGroundClearance - 1e-4f);
+    // Looking where the orbit looks: from the eye towards the target.
+    const float yaw = 111.0f * kDegreesToRadians;
+    const Vec3 orbit{-std::cos(p) * std::cos(yaw), -std::sin(p), -std::cos(p) * std::sin(yaw)};
+    const Vec3 forward = Forward(camera);
+    EXPECT_NEAR(Dot(forward, orbit), 1.0f, 1e-5f);
+    // The eye moved up only: its ground position is the orbit's.
+    EXPECT_NEAR(camera.eye.x, c.distance * std::cos(p) * std::cos(yaw), 1e-4f);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, NearPlaneOverGround,
+                         ::testing::Values(LowCase{3.0f, 5.0f, true}, LowCase{4.5f, 5.0f, true},
+                                           LowCase{6.0f, 5.0f, true}, LowCase{30.0f, 5.0f, false},
+                                           LowCase{3.0f, 21.0f, false}, LowCase{3.0f, 85.0f, false},
+                                           LowCase{30.0f, 21.0f, false}));
+
+TEST(NearPlaneOverGround, TheDefaultCameraKeepsItsOrbit) {
+    CCamera camera = StreetCamera(30.0f, 21.0f, 111.0f);
+    EXPECT_NEAR(camera.eye.x, -10.037f, 1e-3f);
+    EXPECT_NEAR(camera.eye.y, 10.751f, 1e-3f);
+    EXPECT_NEAR(camera.eye.z, 26.147f, 1e-3f);
+}
+
+// A building's box: a tower of 4 x 20 x 4 standing on the ground at (x, z), turned by turn degrees.
+CSceneObject Building(float x, float z, float turn = 0.0f, std::int32_t type = kBuildingType) {
+    CSceneObject o;
+    o.id = 1;
+    o.lodLevel = type;
+    o.aabbHalf = {2.0f, 10.0f, 2.0f};
+    o.modelMatrix = PlacementMatrix({x, 10.0f, z}, turn);
+    return o;
+}
+
+bool Inside(const CSceneObject& box, const Vec3& p) {
+    const Mat4& m = box.modelMatrix;
+    const Vec3 d = p - Vec3{m.m[3][0], m.m[3][1], m.m[3][2]};
+    const float local[3] = {Dot({m.m[0][0], m.m[0][1], m.m[0][2]}, d), Dot({m.m[1][0], m.m[1][1], m.m[1][2]}, d),
+                            Dot({m.m[2][0], m.m[2][1], m.m[2][2]}, d)};
+    return std::fabs(local[0]) < box.aabbHalf.x && std::fabs(local[1]) < box.aabbHalf.y &&
+           std::fabs(local[2]) < box.aabbHalf.z;
+}
+
+std::map<std::int32_t, CSceneNode> OneNode(const CSceneObject& object) {
+    std::map<std::int32_t, CSceneNode> nodes;
+    CSceneNode& node = nodes[7];
+    node.id = 7;
+    node.center = {0.0f, 0.0f, 0.0f};
+    node.aabbHalf = {50.0f, 1000.0f, 50.0f};
+    node.objects[object.id] = object;
+    return nodes;
+}
+
+struct ArmCase {
+    const char* what;
+    CSceneObject building;
+    bool shortened;
+};
+
+class ArmAgainstBuildings : public ::testing::TestWithParam<ArmCase> {};
+
+// Yaw 0 and pitch 10 put the eye at +x, a little up: the arm runs along +x.
+TEST_P(ArmAgainstBuildings, TheDrawnEyeStaysInFrontOfWhatStandsOnTheArm) {
+    const ArmCase c = GetParam();
+    CCamera camera = StreetCamera(30.0f, 10.0f);
+    const auto nodes = OneNode(c.building);
+    const float clear = ClearArmLength(nodes, camera);
+    if (!c.shortened) {
+        EXPECT_EQ(clear, 30.0f) << c.what;
+        return;
+    }
+    EXPECT_LT(clear, 30.0f) << c.what;
+    camera.armLength = clear;
+    camera.UpdateView();
+    // The eye is outside the box, and so is every point between it and the target.
+    for (int i = 0; i <= 100; ++i) {
+        const Vec3 p = camera.target + (camera.eye - camera.target) * (float(i) / 100.0f);
+        EXPECT_FALSE(Inside(c.building, p)) << c.what << " at " << i;
+    }
+    // The set distance is kept for when the way is clear again.
+    EXPECT_EQ(camera.distance, 30.0f);
+    EXPECT_NEAR(Length(camera.eye - camera.target), clear, 1e-3f) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ArmAgainstBuildings,
+    ::testing::Values(ArmCase{"between target and eye", Building(15.0f, 0.0f), true},
+                      ArmCase{"turned, between", Building(15.0f, 0.0f, 45.0f), true},
+                      ArmCase{"behind the eye", Building(40.0f, 0.0f), false},
+                      ArmCase{"beside the arm", Building(15.0f, 8.0f), false},
+                      ArmCase{"holding the target", Building(0.5f, 0.0f), false},
+                      ArmCase{"not a building (a tree)", Building(15.0f, 0.0f, 0.0f, 4), false}));
+
+TEST(ArmAgainstBuildings, TheWallMarginKeepsTheEyeOffTheWall) {
+    CCamera camera = StreetCamera(30.0f, 0.0f + 5.0f);
+    const float clear = ClearArmLength(OneNode(Building(15.0f, 0.0f)), camera);
+    // The wall faces the target at x = 13; the arm runs almost level.
+    EXPECT_NEAR(clear, (13.0f - kArmWallMargin) / std::cos(5.0f * kDegreesToRadians), 1e-3f);
+}
+
+TEST(ArmAgainstBuildings, NodesTheArmDoesNotReachAreNotLookedInto) {
+    CCamera camera = StreetCamera(30.0f, 10.0f);
+    auto nodes = OneNode(Building(15.0f, 0.0f));
+    // Far to the side: its (wrongly placed) building would shorten the arm if it were looked into.
+    nodes[7].center = {0.0f, 0.0f, 200.0f};
+    nodes[7].aabbHalf = {5.0f, 1000.0f, 5.0f};
+    EXPECT_EQ(ClearArmLength(nodes, camera), 30.0f);
+}
+
+TEST(SpringArm, ShortensAtOnceAndEasesBackOnceClear) {
+    SpringArm arm;
+    EXPECT_EQ(arm.Step(30.0f, 30.0f, 0.016f), 30.0f);
+    EXPECT_EQ(arm.Step(12.0f, 30.0f, 0.016f), 12.0f);  // a building came between: no easing in
+    float last = 12.0f;
+    int steps = 0;
+    while (arm.length < 30.0f && steps < 1000) {
+        const float now = arm.Step(30.0f, 30.0f, 0.016f);
+        EXPECT_GT(now, last);
+        EXPECT_LT(now - last, 3.0f);  // no jump
+        last = now;
+        ++steps;
+    }
+    EXPECT_EQ(arm.length, 30.0f);
+    EXPECT_GT(steps, 10);
+    EXPECT_LT(steps, 200);
+}
+
+TEST(SpringArm, TheWheelActsAtOnceWhereNothingIsInTheWay) {
+    SpringArm arm;
+    arm.Step(30.0f, 30.0f, 0.016f);
+    EXPECT_EQ(arm.Step(40.0f, 40.0f, 0.016f), 40.0f);
+    EXPECT_EQ(arm.Step(3.0f, 3.0f, 0.016f), 3.0f);
+    // While shortened, a wheel step nearer than the obstacle is taken at once too.
+    arm.Step(10.0f, 30.0f, 0.016f);
+    EXPECT_EQ(arm.Step(30.0f, 6.0f, 0.016f), 6.0f);
+}
+
+}  // namespace
