@@ -5,8 +5,13 @@
 namespace {
 
 // Eye at (30, 0, 0) looking down -x at the origin: every distance along x is exact.
+// Eye, target and objects on one line along x, high enough above the ground
+// that the eye is never raised to keep the near plane out of it.
+constexpr float kAxisHeight = 10.0f;
+
 CCamera AxisCamera() {
     CCamera camera;
+    camera.target = {0.0f, kAxisHeight, 0.0f};
     camera.yaw = 0.0f;
     camera.pitch = 0.0f;
     camera.SetProjection(45.0f, 800.0f / 600.0f, 1.0f, 400.0f);
@@ -19,7 +24,7 @@ CSceneObject ObjectAt(std::int32_t id, float x, std::int32_t lodLevel, Vec3 half
     object.id = id;
     object.lodLevel = lodLevel;
     object.aabbHalf = half;
-    object.modelMatrix = Mat4::Translation({x, 0.0f, 0.0f});
+    object.modelMatrix = Mat4::Translation({x, kAxisHeight, 0.0f});
     return object;
 }
 

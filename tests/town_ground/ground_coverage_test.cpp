@@ -139,4 +139,85 @@ TEST(TownGround, EveryPointOfTheFieldLiesOnGround) {
     }
 }
 
+// A piece's footprint on the ground: centre, turn and half sizes along its own x and z.
+struct Footprint {
+    double x, z, c, s, hx, hz;
+    explicit Footprint(const wire::ObjectRecord& r, double shrink = 0)
+        : x(r.position[0]),
+          z(r.position[2]),
+          c(std::cos(double(r.turn) * 3.14159265358979 / 180)),
+          s(std::sin(double(r.turn) * 3.14159265358979 / 180)),
+          hx(r.halfExtents[0] - shrink),
+          hz(r.halfExtents[2] - shrink) {}
+    bool Holds(double px, double pz) const {
+        const double dx = px - x, dz = pz - z;
+        return std::fabs(dx * c - dz * s) <= hx + 1e-3 && std::fabs(dx * s + dz * c) <= hz + 1e-3;
+    }
+    // The corners, in the world.
+    std::array<std::pair<double, double>, 4> Corners() const {
+        std::array<std::pair<double, double>, 4> out;
+        int i = 0;
+        for (double a : {-1.0, 1.0})
+            for (double b : {-1.0, 1.0}) {
+                const double lx = a * hx, lz = b * hz;
+                out[size_t(i++)] = {x + lx * c + lz * s, z - lx * s + lz * c};
+            }
+        return out;
+    }
+};
+
+// Two turned rectangles overlap unless one of their four axes separates them.
+bool Overlap(const Footprint& a, const Footprint& b) {
+    const std::pair<double, double> axes[4] = {{a.c, -a.s}, {a.s, a.c}, {b.c, -b.s}, {b.s, b.c}};
+    for (const auto& [ax, az] : axes) {
+        double aMin = 1e300, aMax = -1e300, bMin = 1e300, bMax = -1e300;
+        for (const auto& [px, pz] : a.Corners()) {
+            aMin = std::min(aMin, px * ax + pz * az);
+            aMax = std::max(aMax, px * ax + pz * az);
+        }
+        for (const auto& [px, pz] : b.Corners()) {
+            bMin = std::min(bMin, px * ax + pz * az);
+            bMax = std::max(bMax, px * ax + pz * az);
+        }
+        if (aMax <= bMin + 1e-3 || bMax <= aMin + 1e-3) return false;
+    }
+    return true;
+}
+
+bool IsDrivable(const wire::ObjectRecord& r) {
+    const std::string_view name = r.ModelName();
+    return IsGround(r) && (name.starts_with("road_") || name.starts_with("tile_int") || name.starts_with("parking_"));
+}
+
+// Parked cars once stood on sidewalks and lawns and in each other.
+TEST(TownGround, VehiclesStandApartOnRoadsAndCarParks) {
+    for (int32_t seed : {20180504, 7, 1, 42}) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        const FetchedTown t = Fetch(seed, 30);
+        std::vector<const wire::ObjectRecord*> vehicles, drivable;
+        for (const auto& [id, r] : t.objects) {
+            if (r.type == 2) vehicles.push_back(&r);
+            if (IsDrivable(r)) drivable.push_back(&r);
+        }
+        ASSERT_FALSE(vehicles.empty());
+        for (size_t i = 0; i < vehicles.size(); ++i) {
+            const Footprint v(*vehicles[i]);
+            for (size_t k = i + 1; k < vehicles.size(); ++k)
+                EXPECT_FALSE(Overlap(v, Footprint(*vehicles[k])))
+                    << vehicles[i]->ModelName() << " " << vehicles[i]->id << " at (" << v.x << ", " << v.z
+                    << ") overlaps " << vehicles[k]->ModelName() << " " << vehicles[k]->id;
+            // Every corner and the centre on a road or car park surface.
+            auto points = v.Corners();
+            bool onDrivable = true;
+            for (const auto& [px, pz] : points) {
+                bool held = false;
+                for (const wire::ObjectRecord* g : drivable) held = held || Footprint(*g).Holds(px, pz);
+                onDrivable = onDrivable && held;
+            }
+            EXPECT_TRUE(onDrivable) << vehicles[i]->ModelName() << " " << vehicles[i]->id << " at (" << v.x << ", "
+                                    << v.z << ") stands off the road and the car parks";
+        }
+    }
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 // plaza, in the sizes the area presets use. Each is a thin slab of whole
 // cells whose top repeats its kind's one-cell texture once per cell, so the
 // pictures tile without seams (the noise wraps at the cell).
+#include <algorithm>
 #include <cmath>
 
 #include "art.h"
@@ -73,27 +74,64 @@ Image CellTexture(Rgb (*colour)(double, double)) {
     return img;
 }
 
-Mesh SurfaceSlab(int w, int h) {
+// An edge face whose normal leans up, so that it is lit almost as the top:
+// where the lawn filler meets higher ground the step shows no dark line.
+void AddEdgeFace(Mesh& m, std::vector<Vec3> corners, std::vector<Vec2> uvs, Vec3 outward) {
+    Mesh face;
+    AddFace(face, corners, uvs, outward);
+    const Vec3 lit = Normalize(outward + Vec3{0, 4, 0});
+    // The winding AddFace chose for the outward side holds for the leaning normal too.
+    const Vec3 n = Normalize(Cross(corners[1] - corners[0], corners[2] - corners[0]));
+    if (Dot(n, outward) < 0) {
+        std::reverse(corners.begin(), corners.end());
+        std::reverse(uvs.begin(), uvs.end());
+    }
+    for (size_t i = 1; i + 1 < corners.size(); ++i)
+        m.AddTriangle({corners[0], lit, uvs[0]}, {corners[i], lit, uvs[i]}, {corners[i + 1], lit, uvs[i + 1]});
+}
+
+// A slab of half sizes hx, hz whose top texture repeats every (su, sv) units.
+Mesh Slab(double hx, double hz, double su, double sv) {
     Mesh m;
-    double hx = w * kHalfCell, hz = h * kHalfCell, y = kSlabHalf;
-    // Texture coordinates count cells, so the texture repeats once per cell.
-    auto uv = [&](double x, double z) { return Vec2{(x + hx) / kCell, (z + hz) / kCell}; };
+    const double y = kSlabHalf;
+    auto uv = [&](double x, double z) { return Vec2{(x + hx) / su, (z + hz) / sv}; };
     AddFace(m, {{-hx, y, -hz}, {hx, y, -hz}, {hx, y, hz}, {-hx, y, hz}},
             {uv(-hx, -hz), uv(hx, -hz), uv(hx, hz), uv(-hx, hz)}, {0, 1, 0});
     AddFace(m, {{-hx, -y, -hz}, {hx, -y, -hz}, {hx, -y, hz}, {-hx, -y, hz}},
             {uv(-hx, -hz), uv(hx, -hz), uv(hx, hz), uv(-hx, hz)}, {0, -1, 0});
     // The edges take the outermost texel row of the picture.
-    const double e = 0.01;
-    AddFace(m, {{-hx, -y, hz}, {hx, -y, hz}, {hx, y, hz}, {-hx, y, hz}},
-            {uv(-hx, hz - e), uv(hx, hz - e), uv(hx, hz - e), uv(-hx, hz - e)}, {0, 0, 1});
-    AddFace(m, {{-hx, -y, -hz}, {hx, -y, -hz}, {hx, y, -hz}, {-hx, y, -hz}},
-            {uv(-hx, -hz + e), uv(hx, -hz + e), uv(hx, -hz + e), uv(-hx, -hz + e)}, {0, 0, -1});
-    AddFace(m, {{hx, -y, -hz}, {hx, -y, hz}, {hx, y, hz}, {hx, y, -hz}},
-            {uv(hx - e, -hz), uv(hx - e, hz), uv(hx - e, hz), uv(hx - e, -hz)}, {1, 0, 0});
-    AddFace(m, {{-hx, -y, -hz}, {-hx, -y, hz}, {-hx, y, hz}, {-hx, y, -hz}},
-            {uv(-hx + e, -hz), uv(-hx + e, hz), uv(-hx + e, hz), uv(-hx + e, -hz)}, {-1, 0, 0});
+    const double eu = 0.01 * su / kCell, ev = 0.01 * sv / kCell;
+    AddEdgeFace(m, {{-hx, -y, hz}, {hx, -y, hz}, {hx, y, hz}, {-hx, y, hz}},
+                {uv(-hx, hz - ev), uv(hx, hz - ev), uv(hx, hz - ev), uv(-hx, hz - ev)}, {0, 0, 1});
+    AddEdgeFace(m, {{-hx, -y, -hz}, {hx, -y, -hz}, {hx, y, -hz}, {-hx, y, -hz}},
+                {uv(-hx, -hz + ev), uv(hx, -hz + ev), uv(hx, -hz + ev), uv(-hx, -hz + ev)}, {0, 0, -1});
+    AddEdgeFace(m, {{hx, -y, -hz}, {hx, -y, hz}, {hx, y, hz}, {hx, y, -hz}},
+                {uv(hx - eu, -hz), uv(hx - eu, hz), uv(hx - eu, hz), uv(hx - eu, -hz)}, {1, 0, 0});
+    AddEdgeFace(m, {{-hx, -y, -hz}, {-hx, -y, hz}, {-hx, y, hz}, {-hx, y, -hz}},
+                {uv(-hx + eu, -hz), uv(-hx + eu, hz), uv(-hx + eu, hz), uv(-hx + eu, -hz)}, {-1, 0, 0});
     return m;
 }
+
+// Parking bays laid on other ground, where an area parks its cars: each bay
+// 2.6 wide (x) and 5.8 deep (z), the stripes painted along its sides.
+constexpr double kBayWidth = 2.6;
+constexpr double kBayDepth = 5.8;
+
+Image BayTexture() {
+    Image img(256, 512);
+    for (int y = 0; y < 512; ++y)
+        for (int x = 0; x < 256; ++x) {
+            const double u = (x + 0.5) / 256, v = (y + 0.5) / 512;
+            double n = Fractal2(u * 8, v * 16, 941, 3, 0);
+            Rgb c = Rgb{0.26, 0.26, 0.27} * (0.85 + 0.3 * n);
+            // Side stripes at the bay borders, a stop line at the back (v = 0).
+            if (std::min(u, 1 - u) * kBayWidth < 0.06 || v * kBayDepth < 0.12) c = Rgb{0.90, 0.90, 0.86};
+            img.Set(x, y, c);
+        }
+    return img;
+}
+
+Mesh SurfaceSlab(int w, int h) { return Slab(w * kHalfCell, h * kHalfCell, kCell, kCell); }
 
 }  // namespace
 
@@ -110,6 +148,9 @@ void AddSurfaces(Art& art) {
                  {"parking", 3, 2}, {"plaza", 1, 1}, {"plaza", 2, 2}};
     for (auto& s : sizes)
         art.AddMesh(std::string(s.kind) + "_" + std::to_string(s.w) + "x" + std::to_string(s.h), SurfaceSlab(s.w, s.h));
+    art.AddTexture("parking_bays", BayTexture());
+    for (int bays : {1, 2, 5, 12})
+        art.AddMesh("parking_bays_" + std::to_string(bays), Slab(bays * kBayWidth / 2, kBayDepth / 2, kBayWidth, kBayDepth));
 }
 
 }  // namespace contentgen
