@@ -4,12 +4,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "query_answer.h"
+#include "reply_order.h"
 
 namespace net {
 
@@ -40,19 +40,8 @@ struct Connection {
     // What its queries not yet delivered will cost: their requests and the
     // largest replies they can make.
     size_t charged = 0;
-    // Answers are computed as soon as a reply thread is free and go out in
-    // the order their queries fall due: the arrivals that fell due, oldest
-    // first, and the answers not yet sent, by arrival.
-    uint64_t nextArrival = 0;
-    std::deque<uint64_t> fallenDue;
-    std::map<uint64_t, QueryAnswer> answered;
-    // Its queries whose due time has not come.
-    size_t scheduled = 0;
-    // Queries wait here while this many of its own are at the reply
-    // threads, so that a client with a burst takes its turn beside the others.
-    static constexpr size_t kMaxAtWork = 2;
-    size_t atWork = 0;
-    std::deque<QueryJob> waitingForWork;
+    // Its requests from arrival to the sending of their replies.
+    ReplyOrder order;
 
     // The client holds its share: the socket is not read until its replies
     // are taken.

@@ -171,7 +171,7 @@ void NetworkEngine::Place(std::unique_ptr<Connection> connection) {
         target = std::min_element(loops_.begin(), loops_.end(), [](const auto& a, const auto& b) {
                      return a->ConnectionCount() < b->ConnectionCount();
                  })->get();
-    target->Adopt(std::move(connection));
+    target->AddConnection(std::move(connection));
 }
 
 void NetworkEngine::RegisterClient(const Connection& c) {
@@ -244,7 +244,7 @@ void NetworkEngine::Worker() {
             work_.pop_front();
         }
         uint32_t loop = job.loop;
-        loops_[loop]->Hand(Answer(job));
+        loops_[loop]->ReturnAnswer(Answer(job));
     }
 }
 

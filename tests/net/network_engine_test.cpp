@@ -551,6 +551,70 @@ TEST(NetworkEngine, ReplyLargerThanTheCapReachesAClientThatReads) {
     EXPECT_TRUE(c.ReadMessage(5000));
 }
 
+// A client that pipelines more requests in one write than its share holds
+// is paused and resumed as its replies go; every request is answered
+// without any other event to wake the loop (three idle clients stay
+// connected). The loop path (cheap, due at once) and the pool path both.
+TEST(NetworkEngine, PipelinedRequestsAreAllAnswered) {
+    struct Case {
+        const char* name;
+        int requests;
+        size_t bound;  // each request's charge: 1 MiB share / bound fit at once
+        uint32_t pingMin, pingMax;
+    };
+    const Case cases[] = {
+        {"within the share, on the loop, ping 0", 20, 30u << 10, 0, 0},
+        {"within the share, at the pool, ping 0", 20, 40u << 10, 0, 0},
+        {"within the share, ping 1", 20, 30u << 10, 1, 1},
+        {"within the share, random ping", 20, 30u << 10, 0, 30},
+        {"beyond the share, on the loop, ping 0", 300, 30u << 10, 0, 0},
+        {"beyond the share, at the pool, ping 0", 300, 40u << 10, 0, 0},
+        {"beyond the share, on the loop, ping 1", 300, 30u << 10, 1, 1},
+        {"beyond the share, at the pool, ping 1", 300, 40u << 10, 1, 1},
+        {"beyond the share, fixed ping", 300, 30u << 10, 15, 15},
+        {"beyond the share, random ping, on the loop", 300, 30u << 10, 0, 20},
+        {"beyond the share, random ping, at the pool", 300, 40u << 10, 0, 20},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EngineOptions o = Quiet();
+        o.networkThreads = 1;
+        o.connectionsPerNetworkThread = 64;
+        o.memoryBudget = 4u << 20;
+        o.pingMin = k.pingMin;
+        o.pingMax = k.pingMax;
+        uint32_t seed = 12345;
+        o.drawRandom = [seed]() mutable {
+            seed = seed * 1103515245u + 12345u;
+            return static_cast<int>((seed >> 16) & 0x7FFF);
+        };
+        const size_t bound = k.bound;
+        o.replyBound = [bound](std::span<const uint8_t>) { return bound; };
+        EchoServer server(o);
+        std::vector<WireClient> idle;
+        for (int i = 0; i < 3; ++i) idle.push_back(Connect(server));
+        WireClient c = Connect(server);
+        std::vector<uint8_t> burst;
+        for (int i = 0; i < k.requests; ++i) {
+            const auto one = Request(1, {uint8_t(i & 0xFF), uint8_t(i >> 8)});
+            burst.insert(burst.end(), one.begin(), one.end());
+        }
+        ASSERT_TRUE(c.Send(burst));
+        std::vector<bool> seen(static_cast<size_t>(k.requests), false);
+        int got = 0;
+        for (; got < k.requests; ++got) {
+            auto reply = c.ReadMessage(5000);
+            if (!reply) break;
+            ASSERT_EQ(reply->size(), 13u);
+            size_t n = (*reply)[11] | size_t((*reply)[12]) << 8;
+            ASSERT_LT(n, seen.size());
+            EXPECT_FALSE(seen[n]) << n;
+            seen[n] = true;
+        }
+        EXPECT_EQ(got, k.requests);
+    }
+}
+
 TEST(NetworkEngine, ManyClientsAtOnce) {
     EchoServer server;
     std::vector<WireClient> clients;

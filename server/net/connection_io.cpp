@@ -1,0 +1,137 @@
+#include "connection_io.h"
+
+#include <sys/socket.h>
+
+#include <cerrno>
+
+#include "message_codec.h"
+#include "message_framing.h"
+
+namespace net {
+
+namespace {
+
+constexpr size_t kReadChunk = 64 * 1024;
+
+// Keeps the taken prefix from growing; moving the rest is cheap next to the reads.
+void DropTakenInput(Connection& c) {
+    if (c.inputStart == c.input.size()) {
+        c.input.clear();
+        c.inputStart = 0;
+        // One large request must not keep its buffer for the connection's life.
+        if (c.input.capacity() > 4 * kReadChunk) c.input.shrink_to_fit();
+    } else if (c.inputStart > kReadChunk) {
+        c.input.erase(c.input.begin(), c.input.begin() + static_cast<std::ptrdiff_t>(c.inputStart));
+        c.inputStart = 0;
+    }
+}
+
+}  // namespace
+
+ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch) {
+    scratch.resize(kReadChunk);
+    ssize_t r;
+    do {
+        r = recv(c.fd, scratch.data(), scratch.size(), 0);
+    } while (r < 0 && errno == EINTR);
+    if (r > 0) {
+        c.input.insert(c.input.end(), scratch.begin(), scratch.begin() + r);
+        return ReadOutcome::Data;
+    }
+    if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadOutcome::Nothing;
+    if (r < 0) return ReadOutcome::Failed;
+    // Only its sending side may be shut; what it asked for is still answered.
+    c.peerClosed = true;
+    c.input.clear();
+    c.input.shrink_to_fit();
+    c.inputStart = 0;
+    return ReadOutcome::PeerClosed;
+}
+
+FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<QueryJob>& out) {
+    FrameOutcome outcome;
+    for (;;) {
+        std::span<const uint8_t> rest(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
+        wire::FrameCheck frame = wire::CheckFrame(rest);
+        if (frame.status == wire::FrameStatus::InvalidLength) {
+            wire::ByteReader r(rest.subspan(wire::MessageHeader::kLengthEnd - 4, 4));
+            outcome.kind = FrameOutcome::InvalidLength;
+            outcome.length = r.U32();
+            return outcome;
+        }
+        if (frame.status != wire::FrameStatus::Complete) break;
+        std::span<const uint8_t> message = rest.first(frame.size);
+        const bool bounded = rules.replyBound && *rules.replyBound;
+        size_t bound = bounded ? (*rules.replyBound)(message) : 0;
+        size_t cost = frame.size + kQueryOverhead + bound;
+        if (cost > rules.budget) {
+            outcome.kind = FrameOutcome::TooLarge;
+            outcome.bound = bound;
+            return outcome;
+        }
+        // One request is always taken, so a reply larger than the share still goes out.
+        size_t held = c.charged + c.outputBytes;
+        if (held > 0 && held + cost > rules.share) {
+            c.readPaused = true;
+            outcome.kind = FrameOutcome::Paused;
+            break;
+        }
+        QueryJob job;
+        job.query.message.assign(message.begin(), message.end());
+        wire::ByteReader header(job.query.message);
+        wire::MessageCodec::Instance().Received(wire::MessageHeader::Read(header));
+        job.query.receivedMs = rules.nowMs;
+        job.query.socket = c.fd;
+        job.query.connectionId = c.id;
+        job.charge = cost;
+        job.replyBound = bound;
+        job.arrival = c.order.NumberRequest();
+        job.loop = rules.loop;
+        job.gone = c.gone;
+        c.inputStart += frame.size;
+        c.charged += cost;
+        out.push_back(std::move(job));
+    }
+    DropTakenInput(c);
+    return outcome;
+}
+
+SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now) {
+    constexpr int kMaxIov = 64;
+    while (!c.output.empty() && !c.writeBroken) {
+        iovec iov[kMaxIov];
+        int count = 0;
+        for (auto it = c.output.begin(); it != c.output.end() && count < kMaxIov; ++it, ++count) {
+            size_t skip = count == 0 ? c.outputOffset : 0;
+            iov[count].iov_base = it->data() + skip;
+            iov[count].iov_len = it->size() - skip;
+        }
+        msghdr msg{};
+        msg.msg_iov = iov;
+        msg.msg_iovlen = static_cast<size_t>(count);
+        ssize_t r = sendmsg(c.fd, &msg, MSG_NOSIGNAL);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            if (errno == EAGAIN || errno == EWOULDBLOCK) return SendOutcome::Sent;
+            c.writeBroken = true;
+            return SendOutcome::Failed;
+        }
+        size_t sent = static_cast<size_t>(r);
+        if (sent > 0) c.lastProgress = now;
+        c.outputBytes -= sent;
+        while (sent > 0) {
+            size_t left = c.output.front().size() - c.outputOffset;
+            if (sent < left) {
+                c.outputOffset += sent;
+                break;
+            }
+            sent -= left;
+            keep.Give(std::move(c.output.front()));
+            c.output.pop_front();
+            c.outputOffset = 0;
+        }
+    }
+    return SendOutcome::Sent;
+}
+
+}  // namespace net

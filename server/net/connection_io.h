@@ -1,0 +1,61 @@
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <span>
+#include <vector>
+
+#include "connection.h"
+#include "query_answer.h"
+#include "reply_buffers.h"
+
+namespace net {
+
+// The bytes of one connection: reading into its input, cutting whole
+// requests out of it, sending its output queue. No epoll, no engine: what
+// the caller must do (close, report, pause) comes back as an outcome.
+
+enum class ReadOutcome { Data, Nothing, PeerClosed, Failed };
+// One read of what has arrived, appended to c.input; PeerClosed drops what
+// is left of a partial request.
+ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch);
+
+// What framing may take from a connection now.
+struct FrameRules {
+    // The largest reply a request can make; unset: none beyond the request.
+    const std::function<size_t(std::span<const uint8_t>)>* replyBound = nullptr;
+    // No single request may cost more than this.
+    size_t budget = 0;
+    // What the connection may hold before its reading pauses.
+    size_t share = 0;
+    int32_t nowMs = 0;
+    uint32_t loop = 0;
+};
+// What a waiting query costs beyond its message and reply.
+constexpr size_t kQueryOverhead = 128;
+
+struct FrameOutcome {
+    enum Kind {
+        // Every whole request there is was taken.
+        Taken,
+        // It holds its share: the rest waits in c.input.
+        Paused,
+        // A header gives an impossible length: close it.
+        InvalidLength,
+        // A request asks for a reply larger than the budget: close it.
+        TooLarge,
+    } kind = Taken;
+    uint32_t length = 0;
+    size_t bound = 0;
+};
+// Moves the whole requests in c.input to out, charging c for each and
+// numbering it in c's reply order; sets c.readPaused at its share.
+FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<QueryJob>& out);
+
+enum class SendOutcome { Sent, Failed };
+// Sends what the socket takes of c's output; sent buffers go to keep.
+// Failed: c.writeBroken is set and errno tells why.
+SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now);
+
+}  // namespace net

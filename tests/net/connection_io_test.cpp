@@ -1,0 +1,71 @@
+#include "connection_io.h"
+
+#include <gtest/gtest.h>
+
+#include "message_framing.h"
+
+namespace net {
+namespace {
+
+std::vector<uint8_t> Request(uint8_t type, size_t payload) {
+    return wire::FrameMessage(0, type, std::vector<uint8_t>(payload, 1));
+}
+
+// Framing a connection's input: whole requests are taken, a partial one
+// waits, the share pauses reading (yet one request is always taken), bad
+// lengths and replies beyond the budget close it.
+TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
+    const size_t one = Request(1, 5).size();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<uint8_t>> pieces;
+        size_t bound, share, budget, held;
+        FrameOutcome::Kind kind;
+        size_t taken;
+        size_t left;  // bytes still in the input
+    };
+    const auto r = Request(1, 5);
+    const std::vector<uint8_t> half(r.begin(), r.begin() + 7);
+    std::vector<uint8_t> badLength = r;
+    badLength[6] = badLength[7] = badLength[8] = badLength[9] = 0xFF;
+    const Case cases[] = {
+        {"two whole", {r, r}, 0, 1 << 20, 1 << 20, 0, FrameOutcome::Taken, 2, 0},
+        {"a whole and a half", {r, half}, 0, 1 << 20, 1 << 20, 0, FrameOutcome::Taken, 1, 7},
+        {"share reached after one", {r, r, r}, 1000, 1500, 1 << 20, 0, FrameOutcome::Paused, 1, 2 * one},
+        {"one always taken beyond the share", {r}, 5000, 1500, 1 << 20, 0, FrameOutcome::Taken, 1, 0},
+        {"none while holding", {r}, 1000, 1500, 1 << 20, 1000, FrameOutcome::Paused, 0, one},
+        {"reply beyond the budget", {r}, 5000, 1 << 20, 4096, 0, FrameOutcome::TooLarge, 0, one},
+        {"impossible length", {badLength}, 0, 1 << 20, 1 << 20, 0, FrameOutcome::InvalidLength, 0, one},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Connection c;
+        c.id = 7;
+        c.charged = k.held;
+        for (const auto& p : k.pieces) c.input.insert(c.input.end(), p.begin(), p.end());
+        const size_t bound = k.bound;
+        std::function<size_t(std::span<const uint8_t>)> bounds;
+        if (bound) bounds = [bound](std::span<const uint8_t>) { return bound; };
+        FrameRules rules;
+        rules.replyBound = &bounds;
+        rules.share = k.share;
+        rules.budget = k.budget;
+        std::vector<QueryJob> out;
+        FrameOutcome o = FrameRequests(c, rules, out);
+        EXPECT_EQ(o.kind, k.kind);
+        EXPECT_EQ(out.size(), k.taken);
+        EXPECT_EQ(c.input.size() - c.inputStart, k.left);
+        EXPECT_EQ(c.readPaused, k.kind == FrameOutcome::Paused);
+        size_t charged = k.held;
+        for (size_t i = 0; i < out.size(); ++i) {
+            EXPECT_EQ(out[i].arrival, i);
+            EXPECT_EQ(out[i].query.connectionId, 7u);
+            EXPECT_EQ(out[i].charge, one + kQueryOverhead + k.bound);
+            charged += out[i].charge;
+        }
+        EXPECT_EQ(c.charged, charged);
+    }
+}
+
+}  // namespace
+}  // namespace net
