@@ -8,6 +8,7 @@ std::array<uint8_t, NodeRecord::kSize> NodeRecord::Encode() const {
     w.U32(id);
     for (float v : centre) w.F32(v);
     for (float v : halfExtents) w.F32(v);
+    w.U32(objectCount);
     w.Zeros(kReservedSize);
     return bytes;
 }
@@ -22,6 +23,7 @@ NodeRecord NodeRecord::Read(ByteReader& in) {
     rec.id = r.U32();
     for (float& v : rec.centre) v = r.F32();
     for (float& v : rec.halfExtents) v = r.F32();
+    rec.objectCount = r.U32();
     return rec;
 }
 

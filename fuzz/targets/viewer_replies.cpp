@@ -49,7 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ++data, --size;
 
     ServerLink link;
-    link.replyTimeout = std::chrono::milliseconds(2000);
+    link.silenceTimeout = std::chrono::milliseconds(2000);
     // A failed connect is the machine's (loopback ports still in TIME_WAIT
     // after other tests), not the reader's: wait a little, then reject the
     // input (-1), which the replay counts as a failure.

@@ -236,6 +236,7 @@ TEST(Records, NodeRecordLayout) {
     n.id = 9;
     n.centre = {1, 2, 3};
     n.halfExtents = {4, 5, 6};
+    n.objectCount = 70000;
     const auto bytes = n.Encode();
     const Bytes b(bytes.begin(), bytes.end());
     ASSERT_EQ(b.size(), 36u);
@@ -244,7 +245,10 @@ TEST(Records, NodeRecordLayout) {
     EXPECT_EQ(F32At(b, 12), 3);
     EXPECT_EQ(F32At(b, 16), 4);
     EXPECT_EQ(F32At(b, 24), 6);
-    for (size_t i = 28; i < 36; ++i) EXPECT_EQ(b[i], 0);
+    EXPECT_EQ(U32At(b, 28), 70000u);
+    for (size_t i = 32; i < 36; ++i) EXPECT_EQ(b[i], 0);
+    wire::ByteReader back(b);
+    EXPECT_EQ(wire::NodeRecord::Read(back).objectCount, 70000u);
 }
 
 TEST(Framing, CheckFrame) {

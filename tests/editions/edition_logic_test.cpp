@@ -35,7 +35,7 @@ TEST(AreaIngest, ARecordMovesItsObjectAndAMissingRecordLeavesIt) {
     ObjectFactoryLog log;
     CCamera camera;
     camera.target = {7.0f, 0.0f, 9.0f};
-    store.pendingObjects = {Record(1, 10.0f), Record(2, 20.0f, 7, "bench")};
+    ReplacePendingObjects(store, {Record(1, 10.0f), Record(2, 20.0f, 7, "bench")});
     IngestAreaObjects(store, camera, log.Factory());
     ASSERT_EQ(store.sceneObjects.size(), 2u);
     EXPECT_EQ(store.sceneObjects[2].lodLevel, 7);
@@ -55,6 +55,28 @@ TEST(AreaIngest, ARecordMovesItsObjectAndAMissingRecordLeavesIt) {
     EXPECT_EQ(moved.meshIndex, 1) << "a known object keeps its model";
     EXPECT_EQ(store.sceneObjects[2].modelMatrix, PlacementMatrix({20.0f, 0.0f, 0.0f}, 90.0f));
     EXPECT_EQ(log.models.size(), 2u);
+}
+
+// vexo_08 holds no more than its budget: the farthest from the camera go,
+// and of an answer larger than the budget only the nearest are built.
+TEST(AreaIngest, TheBudgetKeepsTheObjectsNearestTheCamera) {
+    CAreaSceneStore store;
+    store.budgetObjects = 3;
+    ObjectFactoryLog log;
+    CCamera camera;
+    ReplacePendingObjects(store, {Record(1, 10.0f), Record(2, 20.0f), Record(3, 30.0f)});
+    IngestAreaObjects(store, camera, log.Factory());
+    ASSERT_EQ(store.sceneObjects.size(), 3u);
+
+    // The camera moves on to x = 500: the new answer takes the room of the far ones.
+    camera.target = {500.0f, 0.0f, 0.0f};
+    ReplacePendingObjects(store, {Record(4, 480.0f), Record(5, 505.0f), Record(6, 30.0f), Record(7, 900.0f),
+                                  Record(8, 510.0f)});
+    IngestAreaObjects(store, camera, log.Factory());
+    std::vector<std::int32_t> held;
+    for (const auto& [id, object] : store.sceneObjects) held.push_back(id);
+    EXPECT_EQ(held, (std::vector<std::int32_t>{4, 5, 8}));
+    EXPECT_EQ(log.models.size(), 6u) << "the two farthest of the answer were never built";
 }
 
 TEST(WholeSceneIngest, SetsPlacementOnly) {

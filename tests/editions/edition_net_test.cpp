@@ -14,7 +14,7 @@ CSceneObject PlainObject(const std::string&) { return CSceneObject{}; }
 struct EditionLink : ::testing::Test {
     void Start(std::vector<ScriptStep> script) {
         server = std::make_unique<FakeServer>(std::move(script));
-        link.replyTimeout = 300ms;
+        link.silenceTimeout = 300ms;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
         testing::internal::GetCapturedStdout();
@@ -66,6 +66,52 @@ TEST_F(EditionLink, ASilentServerEndsTheStreamingAfterTheTimeOut) {
     EXPECT_FALSE(link.IsConnected());
 }
 
+// vexo_08 follows a restarted server as vexo_9 does, with vexo_9's lines.
+TEST(AreaReconnect, ALostServerIsGreetedAgainAndTheAreaStreamsOn) {
+    FakeServer server({{Action::Reply, GreetingReply()},
+                       {Action::Reply, ObjectList({TownObject(1, 0)})},
+                       {Action::Close, {}},
+                       {Action::Reply, GreetingReply()},
+                       {Action::Reply, ObjectList({TownObject(2, 0), TownObject(3, 0)})}});
+    ServerLink link;
+    link.silenceTimeout = 2s;
+    CAreaSceneStore store;
+    ReconnectingLink reconnect(link, "127.0.0.1", server.Port());
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // connects and greets
+    const std::string startUp = testing::internal::GetCapturedStdout();
+    EXPECT_NE(startUp.find("Connection is established.\nWelcome to the Voln Server"), std::string::npos) << startUp;
+
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));
+    EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // the server goes
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // waits, reconnects, greets
+    EXPECT_TRUE(link.IsConnected());
+    EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));
+    const std::string port = std::to_string(server.Port());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Server connection lost (closed by the server)\n"
+              "Reconnecting to 127.0.0.1:" +
+                  port +
+                  " (every 0.5 s doubling to 8 s)\n"
+                  "Connected to the server again\n"
+                  "Welcome to the Voln Server v0.6.7 (May  4 2018)\n");
+    std::lock_guard lock(store.sceneMutex);
+    EXPECT_EQ(store.pendingObjects.size(), 2u);
+}
+
+TEST(AreaReconnect, StoppingEndsTheWaitForTheNextAttempt) {
+    ServerLink link;
+    CAreaSceneStore store;
+    ReconnectingLink reconnect(link, "127.0.0.1", 1);  // nobody listens on port 1
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // no server: waits to try again
+    testing::internal::GetCapturedStdout();
+    StopAreaStreaming(store);
+    EXPECT_FALSE(ReconnectingAreaStep(reconnect, link, store));
+}
+
 TEST(AreaStreamingOffline, WithoutAConnectionNothingIsSentAndPendingIsEmptied) {
     ServerLink link;
     CAreaSceneStore store;
@@ -107,7 +153,7 @@ TEST_F(EditionLink, AWholeSceneLargerThanOneSocketBufferArrivesInPieces) {
 // seconds leaves the steps between free to draw, and is applied when whole.
 TEST_F(EditionLink, ASlowWholeSceneIsReadOnOverTheFollowingSteps) {
     Start({{Action::Drip, ObjectList({TownObject(7, 0, 3.0f)})}});
-    link.replyTimeout = std::chrono::seconds(30);  // the 5.5 s of the drip, on a loaded machine
+    link.silenceTimeout = std::chrono::seconds(30);  // the 5.5 s of the drip, on a loaded machine
     ObjectMap objects;
     int emptySteps = 0;
     std::size_t applied = 0;

@@ -152,8 +152,6 @@ std::vector<HostileServerCase> HostileServerCases() {
         {"GarbageForNodes", {greeting, {Action::Reply, Garbage(5000)}}, ""},
         {"GarbageForTheGreeting", {{Action::Reply, Garbage(300)}}, ""},
         {"SilentFromTheStart", {}, "no reply in time"},
-        // Each byte comes well within the time-out; the whole reply never does.
-        {"DripsItsReply", {greeting, {Action::Drip, NodeList(Ids(100))}}, "no reply in time"},
     };
 }
 
@@ -170,10 +168,9 @@ TEST_P(HostileServer, ViewerGivesUpWithOneLineAndKeepsRunning) {
     // The link's time-out is 10 s; the rest is start-up under a loaded machine.
     const std::string out = viewer.WaitForOutput(kLost, std::chrono::seconds(40));
     ASSERT_EQ(Count(out, kLost), 1u) << out;
-    // vexo_9 goes on to reconnect; the others stop streaming.
-    const char* ending = std::string(edition.name) == "vexo_9" ? ")\n" : "); streaming stopped\n";
+    // Every edition goes on to reconnect, so none says streaming stopped.
     if (!hostileCase.reason.empty()) {
-        EXPECT_NE(out.find(kLost + hostileCase.reason + ending), std::string::npos) << out;
+        EXPECT_NE(out.find(kLost + hostileCase.reason + ")\n"), std::string::npos) << out;
     }
     // Still running its loop: it answers the close of its window.
     EXPECT_TRUE(EndsWhenItsWindowCloses(viewer, display)) << viewer.Output();
@@ -197,6 +194,21 @@ TEST(HostileServerSlow, Vexo06KeepsDrawingWhileAReplyDripsIn) {
     const auto code = viewer.ExitCode(std::chrono::seconds(60));
     EXPECT_EQ(code, 0) << viewer.Output();
     EXPECT_EQ(Count(viewer.Output(), kLost), 0u) << viewer.Output();
+}
+
+// The streaming editions connect and greet on their network thread: a server
+// that never finishes its greeting does not keep the window from drawing, so
+// the frames are done before the link's deadline could even pass.
+TEST(HostileServerSlow, AGreetingThatNeverComesDoesNotHoldTheWindow) {
+    for (const Edition& edition : {kEditions[0], kEditions[1]}) {
+        FakeServer server({{Action::Silent, {}}});
+        RunFolder folder(kEmptyCatalogue);
+        const hostile::VirtualDisplay display;
+        hostile::ChildProgram viewer = StartViewer(edition, folder, server, 8, display);
+        const auto code = viewer.ExitCode(std::chrono::seconds(60));
+        EXPECT_EQ(code, 0) << edition.name << "\n" << viewer.Output();
+        EXPECT_EQ(Count(viewer.Output(), kLost), 0u) << edition.name << "\n" << viewer.Output();
+    }
 }
 
 // vexo_06 says why its greeting did not come: the error of the failed call

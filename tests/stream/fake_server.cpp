@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -35,10 +36,11 @@ bool ReadAll(int fd, int stop, std::uint8_t* data, std::size_t size) {
     return true;
 }
 
-// One byte every 50 ms until the reply is sent or the stop pipe is written.
-void Drip(int fd, int stop, const Bytes& reply) {
-    for (std::uint8_t byte : reply) {
-        if (::send(fd, &byte, 1, MSG_NOSIGNAL) != 1) return;
+// `chunk` bytes every 50 ms until the reply is sent or the stop pipe is written.
+void Drip(int fd, int stop, const Bytes& reply, std::size_t chunk) {
+    for (std::size_t at = 0; at < reply.size(); at += chunk) {
+        const std::size_t size = std::min(chunk, reply.size() - at);
+        if (::send(fd, reply.data() + at, size, MSG_NOSIGNAL) != ssize_t(size)) return;
         pollfd watch{stop, POLLIN, 0};
         if (::poll(&watch, 1, 50) != 0) return;
     }
@@ -99,7 +101,7 @@ void FakeServer::Serve(int client, std::size_t& next) {
         if (next >= script.size()) continue;  // beyond the script: silence
         const ScriptStep& step = script[next++];
         if (step.action == ScriptStep::Action::Close) break;
-        if (step.action == ScriptStep::Action::Drip) Drip(client, wakeup[0], step.reply);
+        if (step.action == ScriptStep::Action::Drip) Drip(client, wakeup[0], step.reply, std::max<std::size_t>(step.dripBytes, 1));
         if (step.action != ScriptStep::Action::Reply) continue;
         if (step.delay.count() > 0) std::this_thread::sleep_for(step.delay);
         ::send(client, step.reply.data(), step.reply.size(), MSG_NOSIGNAL);

@@ -15,11 +15,13 @@
 using Bytes = std::vector<std::uint8_t>;
 
 struct ScriptStep {
-    // Drip: the reply one byte every 50 ms, as a server that is slow but alive.
+    // Drip: the reply `dripBytes` at a time every 50 ms, as a server (or a
+    // link) that is slow but alive.
     enum class Action { Reply, Silent, Close, Drip } action = Action::Reply;
     Bytes reply;
     // How long the reply is held back, so a test can act while it is on its way.
     std::chrono::milliseconds delay{0};
+    std::size_t dripBytes = 1;
 };
 
 class FakeServer {

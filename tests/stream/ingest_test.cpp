@@ -168,6 +168,28 @@ TEST_F(BudgetFixture, NodesOverTheirCapGoEvenWithFewObjects) {
     EXPECT_EQ(store.nodesTotal, 5);
 }
 
+// A full store lets far nodes go, within the radius too, for nearer ones:
+// after travel the nodes around the camera are held, not refused.
+TEST_F(BudgetFixture, NearerNodesPushOutTheFarthestWithinTheRadius) {
+    Hold(1, 500, 4);  // behind the camera once it has moved
+    Hold(2, 300, 4);
+    Hold(7, 10, 0);   // announced, its objects on their way
+    IngestAt(0, {TownObject(1, 7), TownObject(2, 7), TownObject(3, 7), TownObject(4, 7), TownObject(5, 7)});
+    EXPECT_EQ(Held(), (std::vector<std::int32_t>{2, 7})) << "node 1, the farthest, made the room";
+    EXPECT_EQ(store.objectsTotal, 9);
+    EXPECT_EQ(store.recordsRefused, 0u);
+
+    // A node farther than all held is the one refused, and marked so that it
+    // is asked for again only once the camera has moved on.
+    Hold(8, 450, 0);
+    IngestAt(0, {TownObject(20, 8), TownObject(21, 8), TownObject(22, 8)});
+    EXPECT_EQ(Held(), (std::vector<std::int32_t>{2, 7, 8}));
+    EXPECT_EQ(store.objectsTotal, 10);
+    EXPECT_EQ(store.recordsRefused, 2u);
+    EXPECT_EQ(store.nodes.at(8).state, NodeState::Refused);
+    EXPECT_EQ(store.nodes.at(2).objects.size(), 4u) << "nothing nearer went for it";
+}
+
 struct TurnCase {
     float degrees;
     Vec4 column0;

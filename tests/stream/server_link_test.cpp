@@ -5,6 +5,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "fake_server.h"
 #include "server_link.h"
 #include "../support/server_port.h"
@@ -16,7 +18,7 @@ using Action = ScriptStep::Action;
 struct LinkFixture : ::testing::Test {
     void Start(std::vector<ScriptStep> script) {
         server = std::make_unique<FakeServer>(std::move(script));
-        link.replyTimeout = std::chrono::milliseconds(300);
+        link.silenceTimeout = std::chrono::milliseconds(300);
         testing::internal::CaptureStdout();
         ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
         connectLog = testing::internal::GetCapturedStdout();
@@ -120,6 +122,100 @@ TEST_F(LinkFixture, OversizedGreetingEndsTheLink) {
     EXPECT_FALSE(link.IsConnected());
 }
 
+// The deadline is on silence: a reply whose bytes keep coming is read whole,
+// however long it takes in all.
+TEST_F(LinkFixture, AThrottledReplyIsReadWholeWhileItsBytesKeepComing) {
+    std::vector<std::int32_t> ids;
+    for (int id = 1; id <= 40; ++id) ids.push_back(id);
+    // 1,455 bytes, 60 every 50 ms: over a second in all, against 0.3 s of silence.
+    ScriptStep drip{Action::Drip, NodeList(ids)};
+    drip.dripBytes = 60;
+    Start({drip});
+    EXPECT_EQ(link.RequestNodes(0, 0, 0, 600).size(), 40u);
+    EXPECT_TRUE(link.IsConnected());
+}
+
+// A window thread that stood still past the deadline finds the reply in the
+// socket: it is read, not declared late.
+TEST_F(LinkFixture, AStallOfTheViewerPastTheDeadlineReadsTheReplyAlreadyThere) {
+    Start({{Action::Reply, ObjectList({TownObject(7, 0)})}});
+    EXPECT_FALSE(link.ContinueWholeScene(std::chrono::milliseconds(0)));  // sends the request
+    std::this_thread::sleep_for(std::chrono::milliseconds(900));          // three deadlines
+    const auto records = link.ContinueWholeScene(std::chrono::milliseconds(0));
+    ASSERT_TRUE(records);
+    EXPECT_EQ(records->size(), 1u);
+    EXPECT_TRUE(link.IsConnected());
+}
+
+// A listener that is never accepted from: its connections are completed by
+// the kernel and read by nobody.
+struct DeafListener {
+    explicit DeafListener(int backlog) {
+        fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int small = 4096;
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(fd, backlog);
+        socklen_t size = sizeof address;
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &size);
+        port = ntohs(address.sin_port);
+    }
+    ~DeafListener() {
+        for (int filler : fillers) ::close(filler);
+        ::close(fd);
+    }
+    // Fills the accept queue, so that the next connect is never answered.
+    void Fill(int count) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        address.sin_port = htons(std::uint16_t(port));
+        for (int i = 0; i < count; ++i) {
+            fillers.push_back(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0));
+            ::connect(fillers.back(), reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        // Their handshakes finish on the loopback in well under this.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    int fd = -1;
+    int port = 0;
+    std::vector<int> fillers;
+};
+
+TEST(ServerLinkDeadlines, ASendThatMakesNoProgressLosesTheLink) {
+    DeafListener peer(4);
+    ServerLink link;
+    link.sendTimeout = std::chrono::milliseconds(300);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(link.Connect("127.0.0.1", peer.port));
+    // 16 MB of ids: far more than both sides' buffers take.
+    const std::vector<std::int32_t> ids(4 << 20, 1);
+    EXPECT_TRUE(link.RequestNodeObjects(ids).empty());
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(link.IsConnected());
+    EXPECT_EQ(link.LostReason(), "no progress sending for 0.3 s");
+    EXPECT_NE(log.find("Server connection lost (no progress sending for 0.3 s); streaming stopped\n"),
+              std::string::npos)
+        << log;
+}
+
+TEST(ServerLinkDeadlines, AConnectThatIsNeverAnsweredGivesUpWithItsLine) {
+    DeafListener peer(0);
+    peer.Fill(2);
+    ServerLink link;
+    link.connectTimeout = std::chrono::milliseconds(300);
+    testing::internal::CaptureStdout();
+    EXPECT_FALSE(link.Connect("127.0.0.1", peer.port));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "\nInitialising Winsock...OK\nSocket created.\nConnection failed : 110\n");
+    EXPECT_EQ(link.LostReason(), "no answer to connect within 0.3 s");
+    EXPECT_FALSE(link.Reconnect("127.0.0.1", peer.port)) << "a reconnect has the same deadline";
+    EXPECT_EQ(link.LostReason(), "no answer to connect within 0.3 s");
+}
+
 TEST(ServerLinkOffline, HostNameIsResolved) {
     FakeServer server({{ScriptStep::Action::Reply, GreetingReply()}});
     ServerLink link;
@@ -136,6 +232,7 @@ TEST(ServerLinkOffline, NoServerMeansNoConnectionAndNoRequests) {
     EXPECT_TRUE(link.RequestNodes(0, 0, 0, 600).empty());
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "\nInitialising Winsock...OK\nSocket created.\nConnection failed : 111\n");
+    EXPECT_EQ(link.LostReason(), "Connection refused") << "refused at once, no deadline waited for";
 }
 
 }  // namespace

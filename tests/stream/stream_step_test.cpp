@@ -17,7 +17,7 @@ CSceneObject MakeObject(const std::string&) { return CSceneObject{}; }
 struct StreamFixture : ::testing::Test {
     void Start(std::vector<ScriptStep> script) {
         server = std::make_unique<FakeServer>(std::move(script));
-        link.replyTimeout = 300ms;
+        link.silenceTimeout = 300ms;
         testing::internal::CaptureStdout();
         ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
         testing::internal::GetCapturedStdout();
@@ -204,6 +204,7 @@ TEST_F(StreamFixture, NodesWhoseObjectsWereLostWithTheLinkAreAskedForAgain) {
     EXPECT_FALSE(link.IsConnected());
     {
         std::lock_guard lock(store.sceneMutex);
+        EXPECT_EQ(store.batchNodes, kNodesPerRequest / 2) << "a lost batch halves the next";
         EXPECT_EQ(store.nodes.at(1).state, NodeState::Wanted);
         EXPECT_EQ(store.nodes.at(2).state, NodeState::Wanted);
     }
@@ -216,6 +217,27 @@ TEST_F(StreamFixture, NodesWhoseObjectsWereLostWithTheLinkAreAskedForAgain) {
     EXPECT_EQ(NodesTotal(), 2);
     std::lock_guard lock(store.sceneMutex);
     EXPECT_EQ(store.pendingObjects.size(), 2u);
+}
+
+// A slow link that keeps delivering fills the radius; its replies take many
+// times the silence deadline in all, and the link is never given up.
+TEST_F(StreamFixture, AThrottledLinkHoldsTheRadiusWithoutALoss) {
+    std::vector<Bytes> objects;
+    for (std::int32_t id = 0; id < 30; ++id) objects.push_back(TownObject(100 + id, 1 + id % 3));
+    // About 4 KB/s: the 2,900 bytes of objects take some 0.7 s against 0.3 s of silence.
+    ScriptStep nodes{Action::Drip, NodeList({1, 2, 3})};
+    nodes.dripBytes = 20;
+    ScriptStep records{Action::Drip, ObjectList(objects)};
+    records.dripBytes = 200;
+    Start({nodes, records});
+    testing::internal::CaptureStdout();
+    StreamStep(link, store);
+    IngestObjects(store, CCamera{}, MakeObject);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no loss";
+    EXPECT_TRUE(link.IsConnected());
+    std::lock_guard lock(store.sceneMutex);
+    EXPECT_EQ(store.objectsTotal, 30);
+    for (std::int32_t id : {1, 2, 3}) EXPECT_EQ(store.nodes.at(id).state, NodeState::Held) << id;
 }
 
 }  // namespace

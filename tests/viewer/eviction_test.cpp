@@ -14,6 +14,7 @@ struct Case {
     std::size_t budgetObjects;
     std::size_t budgetNodes;
     std::vector<std::int32_t> evicted;
+    std::vector<IncomingNode> incoming = {};  // distance, objects, isNew
 };
 
 void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
@@ -44,6 +45,33 @@ const Case kCases[] = {
     {"WithinTheMarginTheFarthestFirst", {{1, 620, 1, 10}, {2, 690, 9, 10}, {3, 0, 1, 10}}, 20, 10, {2}},
     {"NodesWithinTheRadiusStayEvenOverBudget", {{1, 600, 1, 50}, {2, 300, 1, 50}, {3, 650, 1, 5}}, 10, 10, {3}},
     {"TooManyNodesEvenWhenObjectsFit", {{1, 900, 1, 0}, {2, 950, 2, 0}, {3, 10, 3, 0}}, 100, 1, {1, 2}},
+    // Room for incoming nodes: the nearest incoming first.
+    {"ANearerIncomingNodePushesOutTheFarthestWithinTheRadius",
+     {{1, 500, 1, 10}, {2, 100, 1, 10}, {3, 300, 1, 10}},
+     30,
+     10,
+     {1, 3},
+     {{50, 15, false}}},
+    {"AFartherIncomingNodeIsRefusedAndPushesOutNothingNearer",
+     {{1, 500, 1, 10}, {2, 100, 1, 10}},
+     20,
+     10,
+     {},
+     {{550, 10, false}}},
+    {"BeyondTheRadiusGoesForAnyIncomingNode", {{1, 650, 1, 10}, {2, 100, 1, 10}}, 20, 10, {1}, {{590, 10, true}}},
+    {"IncomingNodesAreServedNearestFirst",
+     {{1, 400, 1, 10}, {2, 200, 1, 10}},
+     30,
+     10,
+     {1},
+     {{450, 10, false}, {10, 20, false}}},
+    {"AnUnplacedIncomingNodePushesOutNothingWithinTheRadius",
+     {{1, 599, 1, 10}},
+     10,
+     10,
+     {},
+     {{INFINITY, 5, true}}},
+    {"ANewIncomingNodeNeedsANodeOfTheBudget", {{1, 300, 1, 0}, {2, 10, 1, 0}}, 100, 2, {1}, {{20, 1, true}}},
 };
 
 class Eviction : public testing::TestWithParam<Case> {};
@@ -51,7 +79,7 @@ class Eviction : public testing::TestWithParam<Case> {};
 TEST_P(Eviction, ChoosesTheNodesToLetGo) {
     const Case& c = GetParam();
     StoreBudget budget{c.budgetObjects, c.budgetNodes};
-    EXPECT_EQ(ChooseEvictions(c.nodes, Objects(c.nodes), c.nodes.size(), budget, kRadius), c.evicted);
+    EXPECT_EQ(ChooseEvictions(c.nodes, c.incoming, Objects(c.nodes), c.nodes.size(), budget, kRadius), c.evicted);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, Eviction, testing::ValuesIn(kCases),

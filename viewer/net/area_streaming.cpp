@@ -19,7 +19,33 @@ void RunAreaStreaming(ServerLink& link, CAreaSceneStore& store) {
     } while (link.IsConnected());
 }
 
+bool ReconnectingAreaStep(ReconnectingLink& reconnect, ServerLink& link, CAreaSceneStore& store) {
+    const auto keepGoing = [&] {
+        std::lock_guard lock(store.sceneMutex);
+        return !store.stopStreaming;
+    };
+    if (!reconnect.IsStarted()) {
+        reconnect.Start();
+        return keepGoing();
+    }
+    if (link.IsConnected()) {
+        AreaStep(link, store);
+        reconnect.NoteLoss();
+        return keepGoing();
+    }
+    {
+        std::unique_lock lock(store.sceneMutex);
+        if (store.stopped.wait_until(lock, reconnect.NextAttempt(), [&] { return store.stopStreaming; }))
+            return false;
+    }
+    reconnect.Attempt();
+    return keepGoing();
+}
+
 void StopAreaStreaming(CAreaSceneStore& store) {
-    std::lock_guard lock(store.sceneMutex);
-    store.stopStreaming = true;
+    {
+        std::lock_guard lock(store.sceneMutex);
+        store.stopStreaming = true;
+    }
+    store.stopped.notify_all();
 }

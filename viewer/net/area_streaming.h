@@ -1,6 +1,7 @@
 #pragma once
 // vexo_08's network thread: the objects around the camera with one area
 // request per pass; each answer replaces whatever is still pending.
+#include "reconnecting_link.h"
 #include "server_link.h"
 #include "editions/object_map.h"
 
@@ -15,5 +16,10 @@ void AreaStep(ServerLink& link, CAreaSceneStore& store);
 // that is down ends it after the one step that empties the pending records.
 void RunAreaStreaming(ServerLink& link, CAreaSceneStore& store);
 
-// Ends RunAreaStreaming after its current exchange.
+// The network thread's step with reconnection: the first connect and
+// greeting, then one exchange, or one wait and attempt after a loss, as
+// vexo_9 does; false once streaming must stop.
+bool ReconnectingAreaStep(ReconnectingLink& reconnect, ServerLink& link, CAreaSceneStore& store);
+
+// Ends RunAreaStreaming after its current exchange, and a reconnect's wait at once.
 void StopAreaStreaming(CAreaSceneStore& store);

@@ -5,6 +5,7 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -34,6 +35,24 @@ bool ResolveIPv4(const std::string& host, in_addr& address) {
     return true;
 }
 
+std::string Seconds(std::chrono::milliseconds d) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", double(d.count()) / 1000.0);
+    return text;
+}
+
+using Clock = std::chrono::steady_clock;
+
+std::chrono::milliseconds Since(Clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+// One poll of the socket for `events`, at most `wait` long: >0 ready, 0 not, <0 failed.
+int PollFor(int socket, short events, std::chrono::milliseconds wait) {
+    pollfd watch{socket, events, 0};
+    return ::poll(&watch, 1, int(std::max<long long>(wait.count(), 0)));
+}
+
 void Print(const char* text) {
     std::fputs(text, stdout);
     std::fflush(stdout);
@@ -52,6 +71,7 @@ ServerLink::~ServerLink() {
 
 bool ServerLink::Connect(const std::string& address, int port) {
     connected = false;
+    lostReason.clear();
     Print("\nInitialising Winsock...");
     // The only start-up sockets need here: a dead peer must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
@@ -69,7 +89,8 @@ bool ServerLink::Reconnect(const std::string& address, int port) {
 }
 
 bool ServerLink::Open(const std::string& address, int port, bool report) {
-    socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    // Non-blocking from the start, so that neither connect nor send can hang.
+    socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (report && socket < 0) {
         std::printf("Could not create socket : %d\n", errno);
         std::fflush(stdout);
@@ -80,18 +101,19 @@ bool ServerLink::Open(const std::string& address, int port, bool report) {
     sockaddr_in peer{};
     peer.sin_family = AF_INET;
     peer.sin_port = htons(std::uint16_t(port));
-    int result = -1;
+    bool done = false;
     if (socket < 0) {
         errno = EBADF;
     } else if (port < 0 || port > 65535 || !ResolveIPv4(address, peer.sin_addr)) {
         errno = EINVAL;
     } else {
-        result = ::connect(socket, reinterpret_cast<const sockaddr*>(&peer), sizeof peer);
+        done = ConnectWithin(&peer, sizeof peer);
     }
-    if (result != 0) {
-        lostReason = std::strerror(errno);
+    if (!done) {
+        const int error = errno;
+        if (lostReason.empty()) lostReason = std::strerror(error);
         if (report) {
-            std::printf("Connection failed : %d\n", errno);
+            std::printf("Connection failed : %d\n", error);
             std::fflush(stdout);
         }
         if (socket >= 0) ::close(socket);
@@ -103,13 +125,36 @@ bool ServerLink::Open(const std::string& address, int port, bool report) {
     return true;
 }
 
+bool ServerLink::ConnectWithin(const void* peer, unsigned peerSize) {
+    if (::connect(socket, static_cast<const sockaddr*>(peer), socklen_t(peerSize)) == 0) return true;
+    if (errno != EINPROGRESS && errno != EINTR) return false;
+    const auto start = Clock::now();
+    while (true) {
+        const auto left = connectTimeout - Since(start);
+        const int ready = left.count() > 0 ? PollFor(socket, POLLOUT, left) : 0;
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready < 0) return false;
+        if (ready == 0) {
+            lostReason = "no answer to connect within " + Seconds(connectTimeout);
+            errno = ETIMEDOUT;
+            return false;
+        }
+        int error = 0;
+        socklen_t size = sizeof error;
+        if (::getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) != 0) return false;
+        errno = error;
+        return error == 0;
+    }
+}
+
 std::string ServerLink::RequestGreeting(std::uint16_t counter) {
     if (!connected) return "Connection is not established";
     const std::vector<std::uint8_t> request = wire::FrameMessage(counter, std::uint8_t(wire::MessageType::Greeting));
     StartReply();
-    if (::send(socket, request.data(), request.size(), MSG_NOSIGNAL) != ssize_t(request.size())) {
-        std::printf("Data was not send: %d.\n", errno);
+    if (!SendAll(request.data(), request.size())) {
+        std::printf("Data was not send: %d.\n", failure.error);
         std::fflush(stdout);
+        return "";
     }
     std::uint8_t bytes[wire::MessageHeader::kSize];
     if (!ReadExact(bytes, sizeof bytes)) return "";
@@ -171,49 +216,82 @@ std::vector<ObjectRecordBytes> ServerLink::ExchangeObjectList(const std::vector<
 }
 
 bool ServerLink::SendAll(const std::uint8_t* data, std::size_t size) {
+    // The send's own clock: a peer that never reads stops its progress.
+    SilenceClock stuck(sendTimeout);
     while (size > 0) {
-        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL);
-        if (sent < 0 && errno == EINTR) continue;
-        if (sent <= 0) {
-            const int error = errno;
-            GiveUp(std::strerror(error), {error, false});
-            return false;
+        const ssize_t sent = ::send(socket, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent > 0) {
+            data += sent;
+            size -= std::size_t(sent);
+            stuck.Heard();
+            continue;
         }
-        data += sent;
-        size -= std::size_t(sent);
+        if (sent < 0 && errno == EINTR) continue;
+        if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            if (stuck.Expired()) {
+                GiveUp(("no progress sending for " + Seconds(sendTimeout)).c_str(), {ETIMEDOUT, true});
+                return false;
+            }
+            const auto asked = stuck.NextWait();
+            const auto start = Clock::now();
+            const int ready = PollFor(socket, POLLOUT, asked);
+            if (ready < 0 && errno != EINTR) {
+                const int error = errno;
+                GiveUp(std::strerror(error), {error, false});
+                return false;
+            }
+            if (ready == 0) stuck.Waited(asked, Since(start));
+            continue;
+        }
+        const int error = sent == 0 ? EPIPE : errno;
+        GiveUp(std::strerror(error), {error, false});
+        return false;
     }
     return true;
 }
 
-void ServerLink::StartReply() { replyDeadline = std::chrono::steady_clock::now() + replyTimeout; }
+void ServerLink::StartReply() { replySilence = SilenceClock(silenceTimeout); }
 
-long ServerLink::ReceiveSome(std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point until) {
-    using namespace std::chrono;
-    const auto end = std::min(until, replyDeadline);
+long ServerLink::ReceiveSome(std::uint8_t* data, std::size_t size, Clock::time_point until) {
     while (true) {
-        const auto left = ceil<milliseconds>(end - steady_clock::now());
-        pollfd watch{socket, POLLIN, 0};
-        const int ready = left.count() > 0 ? ::poll(&watch, 1, int(std::min<long long>(left.count(), INT32_MAX))) : 0;
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) {
-            if (steady_clock::now() < replyDeadline) return 0;
+        // What the socket holds is read before any time-out is declared: a
+        // reply that came while this process stood still is no lost link.
+        const ssize_t got = ::recv(socket, data, size, MSG_DONTWAIT);
+        if (got > 0) {
+            replySilence.Heard();
+            return long(got);
+        }
+        if (got == 0) {
+            GiveUp("closed by the server", {0, false});
+            return -1;
+        }
+        if (errno == EINTR) continue;
+        if (errno != EAGAIN && errno != EWOULDBLOCK) {
+            const int error = errno;
+            GiveUp(std::strerror(error), {error, false});
+            return -1;
+        }
+        if (replySilence.Expired()) {
             GiveUp("no reply in time", {0, true});
             return -1;
         }
-        const ssize_t got = ready < 0 ? -1 : ::recv(socket, data, size, 0);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            const int error = got == 0 ? 0 : errno;
-            GiveUp(got == 0 ? "closed by the server" : std::strerror(error), {error, false});
+        const auto start = Clock::now();
+        if (start >= until) return 0;
+        const auto asked =
+            std::min(replySilence.NextWait(), std::chrono::ceil<std::chrono::milliseconds>(until - start));
+        const int ready = PollFor(socket, POLLIN, asked);
+        if (ready < 0 && errno != EINTR) {
+            const int error = errno;
+            GiveUp(std::strerror(error), {error, false});
             return -1;
         }
-        return long(got);
+        if (ready == 0) replySilence.Waited(asked, Since(start));
     }
 }
 
 bool ServerLink::ReadExact(std::uint8_t* data, std::size_t size) {
     while (size > 0) {
-        const long got = ReceiveSome(data, size, replyDeadline);
+        const long got = ReceiveSome(data, size, Clock::time_point::max());
         if (got < 0) return false;
         data += got;
         size -= std::size_t(got);

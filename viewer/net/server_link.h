@@ -1,9 +1,10 @@
 #pragma once
 // The viewer's one TCP connection to the server: connect, greeting, node and
-// node-object requests. Replies are read with blocking waits that give up when
-// the whole reply has not arrived within `replyTimeout` of its request; a
-// broken, slow or oversized reply ends the connection (one console line) and
-// every later request returns nothing.
+// node-object requests. Every wait has a deadline: a connect that is not
+// answered, a send that makes no progress, or a reply of which no byte comes
+// for `silenceTimeout` while it is awaited ends the connection (one console
+// line), as does a broken or oversized reply; every later request then
+// returns nothing. A slow reply whose bytes keep coming is never given up.
 
 #include <chrono>
 #include <cstdint>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "link/silence_clock.h"
 #include "node_record.h"
 #include "scene/stream_records.h"
 
@@ -45,16 +47,20 @@ public:
     // The whole-scene exchange of a viewer that talks to the server on its
     // window's thread: the first call sends the request, each call waits at
     // most `slice` for the reply, so that frames are drawn while a slow one
-    // comes in; the records once it is complete. The reply as a whole still
-    // has replyTimeout.
+    // comes in; the records once it is complete. Only the time spent waiting
+    // in these calls counts towards silenceTimeout.
     std::optional<std::vector<ObjectRecordBytes>> ContinueWholeScene(std::chrono::milliseconds slice);
 
     bool IsConnected() const { return connected; }
     const LinkFailure& Failure() const { return failure; }
 
-    // How long a whole reply may take, from its request, before the connection
-    // is given up: a server that drips bytes must not hold a viewer for ever.
-    std::chrono::milliseconds replyTimeout{10000};
+    // How long an awaited reply may stay silent (no byte at all) before the
+    // connection is given up. Only time spent waiting counts, so a stall of
+    // the viewer itself never does.
+    std::chrono::milliseconds silenceTimeout{10000};
+    // How long a connect may stay unanswered, and a send make no progress.
+    std::chrono::milliseconds connectTimeout{10000};
+    std::chrono::milliseconds sendTimeout{10000};
     // Print the loss as the end of streaming; off when the caller reconnects
     // and reports the loss itself.
     bool reportLoss = true;
@@ -64,9 +70,9 @@ public:
 private:
     bool SendAll(const std::uint8_t* data, std::size_t size);
     bool ReadExact(std::uint8_t* data, std::size_t size);
-    // Up to size bytes, waiting until `until` at the latest (never past the
-    // reply's deadline): the count received, 0 when `until` came first, -1
-    // once the link was given up.
+    // Up to size bytes, waiting until `until` at the latest: the count
+    // received, 0 when `until` came first, -1 once the link was given up
+    // (silent for silenceTimeout, closed, failed).
     long ReceiveSome(std::uint8_t* data, std::size_t size, std::chrono::steady_clock::time_point until);
     bool ReadCount(std::uint32_t& count, std::size_t recordSize);
     // A count beyond the list cap gives the link up.
@@ -75,12 +81,14 @@ private:
     void StartReply();
     void GiveUp(const char* reason, LinkFailure why);
     bool Open(const std::string& address, int port, bool report);
+    // The non-blocking connect with its deadline; errno set on failure.
+    bool ConnectWithin(const void* peer, unsigned peerSize);
 
     int socket = -1;
     bool connected = false;
     LinkFailure failure;
     std::string lostReason;
-    std::chrono::steady_clock::time_point replyDeadline;
+    SilenceClock replySilence;
     // The whole-scene reply being read across calls.
     bool sceneRequested = false;
     bool sceneCountKnown = false;

@@ -1,8 +1,11 @@
 #include "stream_step.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <unordered_map>
 
+#include "link/batch_pace.h"
 #include "scene/node_range.h"
 
 namespace {
@@ -34,13 +37,50 @@ void AddAnnounced(CSceneStore& store, const std::vector<wire::NodeRecord>& reply
         node.state = NodeState::Wanted;
         node.announced = true;
     }
-    if (store.nodesTotal != before) store.batchNodes = kNodesPerRequest;
+    // The nearest new nodes come first, in a batch no larger than the link took.
+    if (store.nodesTotal != before) store.batchNodes = std::min(store.batchNodes, kNodesPerRequest);
+}
+
+bool SameBox(const CSceneNode& node, const wire::NodeRecord& record) {
+    return node.center.x == record.centre[0] && node.center.y == record.centre[1] &&
+           node.center.z == record.centre[2] && node.aabbHalf.x == record.halfExtents[0] &&
+           node.aabbHalf.y == record.halfExtents[1] && node.aabbHalf.z == record.halfExtents[2];
+}
+
+// Under sceneMutex, after a reconnect: a held node that the new server does
+// not list with the same box and object count is not its node, and goes.
+void ForgetUnconfirmed(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) {
+    std::unordered_map<std::int32_t, const wire::NodeRecord*> listed;
+    for (const wire::NodeRecord& record : reply) listed.emplace(std::int32_t(record.id), &record);
+    for (auto it = store.nodes.begin(); it != store.nodes.end();) {
+        const auto found = listed.find(it->first);
+        const CSceneNode& node = it->second;
+        // A count of 0 is not told; a node held whole must hold what is announced.
+        const bool confirmed = found != listed.end() && node.announced && SameBox(node, *found->second) &&
+                               (found->second->objectCount == 0 || node.state != NodeState::Held ||
+                                node.objects.size() == found->second->objectCount);
+        if (confirmed || node.state == NodeState::Requested) {
+            ++it;
+        } else {
+            ForgetNode(store, it++);
+        }
+    }
+}
+
+// Under sceneMutex: refused nodes are asked for again once the camera has
+// moved on from where they were refused, so a full store standing still does
+// not ask for them over and over.
+void RetryRefused(CSceneStore& store, const Vec3& target) {
+    if (GroundSpan(target, store.refusedAt) < kNodesAgainAfter) return;
+    for (auto& [id, node] : store.nodes)
+        if (node.state == NodeState::Refused) node.state = NodeState::Wanted;
 }
 
 // Under sceneMutex: the wanted nodes nearest the target, marked as requested;
 // wanted nodes the camera has left are forgotten, so they are named again
 // when it comes back.
 std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& target) {
+    RetryRefused(store, target);
     std::vector<std::pair<float, std::int32_t>> wanted;
     for (auto it = store.nodes.begin(); it != store.nodes.end();) {
         CSceneNode& node = it->second;
@@ -57,9 +97,6 @@ std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& targ
         ++it;
     }
     const std::size_t take = std::min(wanted.size(), store.batchNodes);
-    // The nearest come in a small batch; the rest in ever larger ones, so a
-    // whole radius still fills in a few exchanges.
-    if (take > 0) store.batchNodes = std::min(store.batchNodes * 2, kMostNodesPerRequest);
     std::partial_sort(wanted.begin(), wanted.begin() + std::ptrdiff_t(take), wanted.end());
     std::vector<std::int32_t> ids;
     ids.reserve(take);
@@ -102,15 +139,22 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
         if (askNodes) {
             store.nodesAsked = true;
             store.nodesAskedAt = target;
+            if (store.confirmHeld) ForgetUnconfirmed(store, reply);
+            store.confirmHeld = false;
             AddAnnounced(store, reply);
         }
         ids = TakeNearestWanted(store, store.networkCamera.target);
     }
 
+    const auto asked = std::chrono::steady_clock::now();
     std::vector<ObjectRecordBytes> objects = link.RequestNodeObjects(ids);
+    const auto took =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     std::lock_guard lock(store.sceneMutex);
     const Vec3 now = store.networkCamera.target;
     const bool lost = !link.IsConnected();
+    // The next batch follows what this one showed of the link.
+    if (!ids.empty()) store.batchNodes = NextBatchNodes(store.batchNodes, kMostNodesPerRequest, took, lost);
     // Nodes whose reply never came are wanted again; those the camera left
     // while their reply was on its way are not applied.
     std::vector<std::int32_t> stale;

@@ -7,15 +7,18 @@
 #include "editions/edition_titles.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
+#include "reconnecting_link.h"
 #include "server_link.h"
 #include "whole_scene_step.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
 ServerLink serverLink;
 ObjectMap sceneObjects;
+std::unique_ptr<ReconnectingLink> reconnect;
 
 void InitRenderer(ViewerContext& context) {
     context.light = kLight06;
@@ -23,22 +26,33 @@ void InitRenderer(ViewerContext& context) {
 }
 
 void Connect(ViewerContext& /*context*/, const ViewerOptions& options) {
-    if (!serverLink.Connect(options.serverHost, options.serverPort)) return;
+    reconnect = std::make_unique<ReconnectingLink>(serverLink, options.serverHost, options.serverPort,
+                                                   kGreetingCounter06);
+    if (!serverLink.Connect(options.serverHost, options.serverPort)) {
+        reconnect->Started(false);
+        return;
+    }
     const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
     if (!serverLink.IsConnected()) {
         std::fputs(NotReceivedLine(serverLink.Failure()).c_str(), stdout);
         std::fflush(stdout);
-        return;
+    } else {
+        std::printf("%s\n", greeting.c_str());
     }
-    std::printf("%s\n", greeting.c_str());
+    reconnect->Started(true);
 }
 
-// The idle step's exchange: it blocks until the server has answered.
+// The idle step's exchange, a slice at a time; after a loss, an attempt to
+// reconnect once one is due (the window draws on meanwhile).
 void IdleExchange(ViewerContext& /*context*/) {
-    if (!serverLink.IsConnected()) return;
+    if (!serverLink.IsConnected()) {
+        if (ReconnectState::Clock::now() >= reconnect->NextAttempt()) reconnect->Attempt();
+        return;
+    }
     WholeSceneStep(serverLink, sceneObjects, [](const std::string& modelName) {
         return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
     });
+    reconnect->NoteLoss();
 }
 
 void BuildVisibleList(ViewerContext& context) {

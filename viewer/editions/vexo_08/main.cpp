@@ -13,6 +13,7 @@
 #include "server_link.h"
 
 #include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -21,16 +22,15 @@ constexpr int kProgramCount08 = CRenderer::SepiaPostProcessing + 1;
 
 ServerLink serverLink;
 CAreaSceneStore areaStore;
+std::unique_ptr<ReconnectingLink> reconnect;
 
+// The connect and greeting are the network thread's first step.
 void Connect(ViewerContext& /*context*/, const ViewerOptions& options) {
-    serverLink.Connect(options.serverHost, options.serverPort);
-    std::printf("%s\n", serverLink.RequestGreeting().c_str());
+    areaStore.budgetObjects = options.budget;
+    reconnect = std::make_unique<ReconnectingLink>(serverLink, options.serverHost, options.serverPort);
 }
 
-bool Stream() {
-    RunAreaStreaming(serverLink, areaStore);
-    return false;
-}
+bool Stream() { return ReconnectingAreaStep(*reconnect, serverLink, areaStore); }
 
 void Ingest(ViewerContext& context) {
     IngestAreaObjects(areaStore, context.camera, [](const std::string& modelName) {

@@ -14,14 +14,12 @@ namespace {
 ServerLink serverLink;
 std::unique_ptr<ReconnectingStream> stream;
 
+// The connect and greeting are the network thread's first step, so a slow
+// or dripping server never holds the window's first frame.
 void Connect(ViewerContext& context, const ViewerOptions& options) {
-    // A broken greeting is reported as a loss, then retried.
-    serverLink.reportLoss = false;
-    const bool connected = serverLink.Connect(options.serverHost, options.serverPort);
-    std::printf("%s\n", serverLink.RequestGreeting().c_str());
     context.sceneStore.budget = StoreBudget::ForObjects(options.budget);
     stream = std::make_unique<ReconnectingStream>(serverLink, context.sceneStore, options.serverHost,
-                                                  options.serverPort, connected);
+                                                  options.serverPort);
 }
 
 bool Stream() { return stream->Step(); }

@@ -121,7 +121,7 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary) {
            "  --bench                print frame-time figures at the end\n"
            "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
            "                         modes on a software rasterizer), anisotropic or trilinear\n"
-           "  --budget N             vexo_9: the most objects held before far nodes are let go (50000)\n"
+           "  --budget N             vexo_9, vexo_08: the most objects held; the farthest go first (50000)\n"
            "  --camera X,Z,D,YAW,PITCH  start with the target at (X, 0, Z), the eye at distance D,\n"
            "                         yaw and pitch in degrees (0,0,30,111,21)\n"
            "  --verbose              shader texts and compile steps on the console\n"

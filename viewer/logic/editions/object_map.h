@@ -5,6 +5,7 @@
 #include "scene/scene_store.h"
 #include "scene/stream_records.h"
 
+#include <condition_variable>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -29,14 +30,22 @@ void ApplyObjectRecord(ObjectMap& objects, const ObjectRecordBytes& bytes, const
 struct CAreaSceneStore {
     ObjectMap sceneObjects;
     std::vector<ObjectRecordBytes> pendingObjects;
+    // Set by ReplacePendingObjects: the pending records are a new answer.
+    bool pendingFresh = false;
     CCamera networkCamera;
     std::mutex sceneMutex;
     bool stopStreaming = false;
+    std::condition_variable stopped;
+    // The most objects held (--budget, as vexo_9's); set before streaming starts.
+    std::size_t budgetObjects = StoreBudget{}.objects;
 };
 
-// The idle step of vexo_08: the pending records are applied again at every
-// step (they stay pending until the network thread replaces them), then the
-// camera is copied for the network thread.
+// The idle step of vexo_08: a new answer's records are applied (a record
+// either creates its object or moves the known one), the nearest first and
+// no more than the budget holds; then the objects farthest from the camera
+// go until the map fits its budget, and the camera is copied for the
+// network thread. An answer already applied is not applied again: it would
+// change nothing.
 void IngestAreaObjects(CAreaSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel);
 
 // The network thread's share: the latest answer replaces whatever is pending.

@@ -1,9 +1,10 @@
 #pragma once
-// Which held nodes to let go once the store is over its budget, until it fits
-// again: first nodes beyond the streaming radius plus a margin, least recently
-// needed first (the farther first among equals); only when those are not
-// enough, nodes within the margin, the farthest first. Nodes within the
-// radius are never let go.
+// Which held nodes to let go so that the incoming nodes fit the store's
+// budget, the nearest incoming first: first nodes beyond the streaming radius
+// plus a margin, least recently needed first (the farther first among
+// equals); then the others, the farthest first. A node within the radius goes
+// only for an incoming node nearer than itself, so the nodes around the
+// camera are always held and the farthest are the ones refused.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -28,6 +29,15 @@ struct EvictionCandidate {
     std::size_t objects = 0;
 };
 
-// heldObjects and heldNodes are the store's totals.
-std::vector<std::int32_t> ChooseEvictions(std::vector<EvictionCandidate> nodes, std::size_t heldObjects,
-                                          std::size_t heldNodes, const StoreBudget& budget, float radius);
+// A node whose records wait to be ingested.
+struct IncomingNode {
+    float distance = 0;  // infinite for a node the store cannot place
+    std::size_t objects = 0;
+    bool isNew = false;  // not in the store yet: takes a node of the budget
+};
+
+// heldObjects and heldNodes are the store's totals. Without incoming nodes it
+// only brings an overfull store back within its budget.
+std::vector<std::int32_t> ChooseEvictions(std::vector<EvictionCandidate> nodes, std::vector<IncomingNode> incoming,
+                                          std::size_t heldObjects, std::size_t heldNodes, const StoreBudget& budget,
+                                          float radius);

@@ -18,8 +18,10 @@ struct CSceneObject {
 };
 
 // Where a node's objects are: not asked for yet, asked for, or in the store.
-// A node made by a record of an unannounced node counts as held.
-enum class NodeState : std::uint8_t { Wanted, Requested, Held };
+// A node made by a record of an unannounced node counts as held. A refused
+// node had records turned away by the full store (nearer nodes held the
+// room); it is asked for again once the camera has moved on.
+enum class NodeState : std::uint8_t { Wanted, Requested, Held, Refused };
 
 struct CSceneNode {
     std::int32_t id = 0;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <set>
+#include <map>
 
 #include "scene/node_range.h"
 
@@ -31,34 +31,51 @@ namespace {
 
 constexpr std::size_t kNodeIdOffset = 49;
 
-// Marks the nodes within reach as needed now; while the store with the
-// incoming records would be over its budget, lets go of nodes left behind.
+// Marks the nodes within reach as needed now and makes room for the incoming
+// records, the nearest first.
 void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
-    std::size_t incoming = store.pendingObjects.size();
-    std::set<std::int32_t> newNodes;
+    std::map<std::int32_t, IncomingNode> incoming;
     for (const ObjectRecordBytes& bytes : store.pendingObjects) {
         wire::ByteReader reader(bytes);
-        reader.Skip(kNodeIdOffset);
+        const std::int32_t objectId = reader.I32();
+        reader.Skip(kNodeIdOffset - 4);
         const std::int32_t nodeId = reader.I32();
-        if (!store.nodes.count(nodeId)) newNodes.insert(nodeId);
+        auto [at, first] = incoming.try_emplace(nodeId);
+        const auto node = store.nodes.find(nodeId);
+        if (first) {
+            at->second.isNew = node == store.nodes.end();
+            // A node no list announced has no box to measure: it never
+            // pushes out a node within the radius.
+            at->second.distance = node != store.nodes.end() && node->second.announced
+                                      ? GroundDistance(node->second, target)
+                                      : INFINITY;
+        }
+        if (node == store.nodes.end() || !node->second.objects.count(objectId)) ++at->second.objects;
     }
     const float keepWithin = kStreamRadius + store.budget.margin;
-    const std::size_t held = std::size_t(std::max(store.objectsTotal, 0));
-    // The incoming records need their room first.
-    StoreBudget room = store.budget;
-    room.objects -= std::min(room.objects, incoming);
-    room.nodes -= std::min(room.nodes, newNodes.size());
-    const bool over = held > room.objects || store.nodes.size() > room.nodes;
     std::vector<EvictionCandidate> candidates;
-    if (over) candidates.reserve(store.nodes.size());
+    candidates.reserve(store.nodes.size());
     for (auto& [id, node] : store.nodes) {
         const float distance = GroundDistance(node, target);
         if (distance <= keepWithin) node.lastNeeded = store.ingestPasses;
-        if (over) candidates.push_back({id, distance, node.lastNeeded, node.objects.size()});
+        // Nodes being filled, or asked for, are not the ones to let go.
+        if (incoming.count(id) || node.state == NodeState::Requested) continue;
+        candidates.push_back({id, distance, node.lastNeeded, node.objects.size()});
     }
-    if (!over) return;
-    for (std::int32_t id : ChooseEvictions(std::move(candidates), held, store.nodes.size(), room, kStreamRadius))
+    std::vector<IncomingNode> arriving;
+    arriving.reserve(incoming.size());
+    for (const auto& entry : incoming) arriving.push_back(entry.second);
+    const std::size_t held = std::size_t(std::max(store.objectsTotal, 0));
+    for (std::int32_t id : ChooseEvictions(std::move(candidates), std::move(arriving), held, store.nodes.size(),
+                                           store.budget, kStreamRadius))
         ForgetNode(store, store.nodes.find(id));
+}
+
+// A node whose records were turned away is no longer complete.
+void Refuse(CSceneStore& store, CSceneNode* node, const Vec3& target) {
+    ++store.recordsRefused;
+    store.refusedAt = target;
+    if (node && node->announced) node->state = NodeState::Refused;
 }
 
 }  // namespace
@@ -80,7 +97,7 @@ void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactor
             auto nodeAt = store.nodes.find(nodeId);
             if (nodeAt == store.nodes.end()) {
                 if (store.nodes.size() >= store.budget.nodes) {
-                    ++store.recordsRefused;
+                    Refuse(store, nullptr, camera.target);
                     continue;
                 }
                 // A node the network thread never announced starts out all zero.
@@ -95,7 +112,7 @@ void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactor
                 continue;
             }
             if (std::size_t(std::max(store.objectsTotal, 0)) >= store.budget.objects) {
-                ++store.recordsRefused;
+                Refuse(store, &node, camera.target);
                 continue;
             }
             ++store.objectsTotal;

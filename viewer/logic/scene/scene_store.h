@@ -39,6 +39,10 @@ struct CSceneStore {
     // Records refused because the store was full of nodes it still needs.
     std::size_t recordsRefused = 0;
 
+    // Guarded by sceneMutex: where the camera stood when records were last
+    // refused (written by the main thread, read by the network thread).
+    Vec3 refusedAt;
+
     // Set at start-up, before the network thread runs; read by both.
     StoreBudget budget;
 
@@ -46,6 +50,9 @@ struct CSceneStore {
     Vec3 nodesAskedAt;
     bool nodesAsked = false;
     std::size_t batchNodes = kNodesPerRequest;  // nodes in the next object request
+    // Set after a reconnect: the next node list is the new server's word on
+    // every node held, and what it does not confirm is let go.
+    bool confirmHeld = false;
 };
 
 // Translation to the position times the rotation by turnDegrees about +y.
@@ -55,8 +62,10 @@ Mat4 PlacementMatrix(const Vec3& position, float turnDegrees);
 using ObjectFactory = std::function<CSceneObject(const std::string& modelName)>;
 
 // The idle step's share: pending records become objects in their nodes, the
-// camera is copied for the network thread, the queue is emptied. Over its
-// budget the store first lets go of nodes the camera left behind.
+// camera is copied for the network thread, the queue is emptied. To stay
+// within its budget the store lets go of nodes the camera left behind, then
+// of the farthest, for nearer incoming nodes; records that still do not fit
+// are refused.
 void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel);
 
 // Under sceneMutex: removes the node with its objects and counts.

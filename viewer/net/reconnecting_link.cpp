@@ -1,0 +1,55 @@
+#include "reconnecting_link.h"
+
+#include <cstdio>
+
+ReconnectingLink::ReconnectingLink(ServerLink& serverLink, std::string serverHost, int serverPort,
+                                   std::uint16_t counter)
+    : link(serverLink),
+      host(std::move(serverHost)),
+      port(serverPort),
+      greetingCounter(counter),
+      state(host + ":" + std::to_string(port)) {
+    // Losses are this class's lines, not the link's.
+    link.reportLoss = false;
+}
+
+void ReconnectingLink::Say(const std::string& line) {
+    if (line.empty()) return;
+    std::printf("%s\n", line.c_str());
+    std::fflush(stdout);
+}
+
+void ReconnectingLink::Start() {
+    const bool connected = link.Connect(host, port);
+    Say(link.RequestGreeting(greetingCounter));
+    Started(connected);
+}
+
+void ReconnectingLink::Started(bool connectSucceeded) {
+    started = true;
+    const auto now = ReconnectState::Clock::now();
+    if (!connectSucceeded) {
+        state.NeverConnected(now);
+        return;
+    }
+    state.Connected(now);
+    NoteLoss();
+}
+
+void ReconnectingLink::NoteLoss() {
+    if (!link.IsConnected()) Say(state.Lost(link.LostReason(), ReconnectState::Clock::now()));
+}
+
+bool ReconnectingLink::Attempt() {
+    Say(state.Attempting());
+    if (link.Reconnect(host, port)) {
+        const std::string greeting = link.RequestGreeting(greetingCounter);
+        if (link.IsConnected()) {
+            Say(state.Connected(ReconnectState::Clock::now()));
+            Say(greeting);
+            return true;
+        }
+    }
+    state.AttemptFailed(ReconnectState::Clock::now());
+    return false;
+}

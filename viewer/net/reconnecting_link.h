@@ -1,0 +1,43 @@
+#pragma once
+// A ServerLink that comes back after a loss, apart from what streams over it:
+// the start-up connect and greeting, the loss line, and attempts with a
+// growing pause (ReconnectState), each greeted as the first connection was.
+// Used by every edition, so they all follow a restarted server alike.
+#include <cstdint>
+#include <string>
+
+#include "link/reconnect_state.h"
+#include "server_link.h"
+
+class ReconnectingLink {
+public:
+    ReconnectingLink(ServerLink& link, std::string host, int port, std::uint16_t greetingCounter = 0);
+
+    // The first connect with its start-up lines, then the greeting printed
+    // (or "Connection is not established").
+    void Start();
+    // The first connect was made by the caller: connectSucceeded tells a
+    // greeting that broke the link from no server at all.
+    void Started(bool connectSucceeded);
+    bool IsStarted() const { return started; }
+
+    // After an exchange: prints the loss line once the link has gone.
+    void NoteLoss();
+    // Not connected and the next attempt due: one attempt, true once
+    // connected and greeted again.
+    bool Attempt();
+
+    ReconnectState::Clock::time_point NextAttempt() const { return state.NextAttempt(); }
+    // connected, lost (waiting for the next attempt) or reconnecting.
+    ReconnectState::Phase Phase() const { return state.phase(); }
+
+private:
+    void Say(const std::string& line);
+
+    ServerLink& link;
+    std::string host;
+    int port;
+    std::uint16_t greetingCounter;
+    ReconnectState state;
+    bool started = false;
+};
