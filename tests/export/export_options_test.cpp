@@ -52,6 +52,26 @@ TEST(ExportOptions, Table) {
     }
 }
 
+TEST(ExportOptions, DeadlineIsAWholeNumberOfSeconds) {
+    const struct {
+        std::vector<std::string> args;
+        int seconds;  // -1: refused
+    } cases[] = {
+        {{"-o", "a.glb"}, 0},
+        {{"--deadline", "90", "-o", "a.glb"}, 90},
+        {{"--deadline", "0", "-o", "a.glb"}, -1},
+        {{"--deadline", "-5", "-o", "a.glb"}, -1},
+        {{"--deadline", "1.5", "-o", "a.glb"}, -1},
+        {{"--deadline", "", "-o", "a.glb"}, -1},
+        {{"-o", "a.glb", "--deadline"}, -1},
+    };
+    for (const auto& c : cases) {
+        const ParsedExportOptions p = ParseExportOptions(c.args);
+        ASSERT_EQ(p.options.has_value(), c.seconds >= 0) << c.args.size() << " " << p.error;
+        if (p.options) EXPECT_EQ(p.options->deadlineSeconds, c.seconds);
+    }
+}
+
 TEST(ExportOptions, HelpAndVersionNeedNoOutput) {
     EXPECT_TRUE(ParseExportOptions({"--help"}).options->help);
     EXPECT_TRUE(ParseExportOptions({"--version"}).options->version);

@@ -88,4 +88,51 @@ TEST(TownReply, GreetingMustBeWhole) {
     EXPECT_FALSE(ReadGreetingReply(Message(MessageType::Greeting, {'H', 'i', 0}), error));
 }
 
+ServedNode Node(uint32_t id, uint32_t objects) {
+    ServedNode n;
+    n.id = id;
+    n.objectCount = objects;
+    return n;
+}
+
+wire::ObjectRecord OfNode(uint32_t id, uint32_t node) {
+    wire::ObjectRecord r = Record(id, "house");
+    r.nodeId = node;
+    return r;
+}
+
+// A server's word is checked against itself: the node list, then each reply
+// against the nodes it answers.
+TEST(TownReply, RepliesMustAnswerTheNodeList) {
+    const std::vector<ServedNode> asked = {Node(1, 2), Node(4, 1)};
+    struct Case {
+        const char* what;
+        std::vector<wire::ObjectRecord> objects;
+        bool answers;
+    };
+    const Case cases[] = {
+        {"every announced object, in any order", {OfNode(10, 1), OfNode(40, 4), OfNode(11, 1)}, true},
+        {"one object too many", {OfNode(10, 1), OfNode(11, 1), OfNode(12, 1), OfNode(40, 4)}, false},
+        {"one too few", {OfNode(10, 1), OfNode(40, 4)}, false},
+        {"an object of a node not asked for", {OfNode(10, 1), OfNode(11, 1), OfNode(40, 4), OfNode(90, 9)}, false},
+        {"the right count, the wrong nodes", {OfNode(10, 1), OfNode(11, 4), OfNode(40, 4)}, false},
+    };
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_EQ(ObjectsAnswerTheNodes(asked, c.objects, error), c.answers) << c.what;
+        EXPECT_EQ(error.empty(), c.answers) << c.what << ": " << error;
+    }
+}
+
+TEST(TownReply, ImplausibleNodeListsAreRefusedBeforeAnythingIsAllocated) {
+    std::string error;
+    EXPECT_TRUE(NodeListIsPlausible({Node(1, 5000), Node(2, 7)}, error)) << error;
+    EXPECT_FALSE(NodeListIsPlausible({Node(1, 5), Node(1, 5)}, error));
+    EXPECT_EQ(error, "a node list that names node 1 twice");
+    EXPECT_FALSE(NodeListIsPlausible({Node(1, 0xFFFFFFFFu), Node(2, 0xFFFFFFFFu)}, error));
+    EXPECT_NE(error.find("announcing 8589934590 objects"), std::string::npos) << error;
+    EXPECT_FALSE(NodeListIsPlausible(std::vector<ServedNode>(kMostNodes + 1), error));
+    EXPECT_NE(error.find("more than any town has"), std::string::npos) << error;
+}
+
 }  // namespace

@@ -138,7 +138,7 @@ TEST_F(LinkFixture, AThrottledReplyIsReadWholeWhileItsBytesKeepComing) {
 // A window thread that stood still past the deadline finds the reply in the
 // socket: it is read, not declared late.
 TEST_F(LinkFixture, AStallOfTheViewerPastTheDeadlineReadsTheReplyAlreadyThere) {
-    Start({{Action::Reply, ObjectList({TownObject(7, 0)})}});
+    Start({{Action::Reply, ObjectList({TownObject(7, 0)}), std::chrono::milliseconds(100)}});
     EXPECT_FALSE(link.ContinueWholeScene(std::chrono::milliseconds(0)));  // sends the request
     std::this_thread::sleep_for(std::chrono::milliseconds(900));          // three deadlines
     const auto records = link.ContinueWholeScene(std::chrono::milliseconds(0));

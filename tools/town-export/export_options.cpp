@@ -5,13 +5,15 @@
 #include <cstdlib>
 
 const char* const kExportUsage =
-    "Usage: town-export [--server HOST:PORT] [--around X Z R] [--town-dir DIR] -o FILE.glb\n"
+    "Usage: town-export [--server HOST:PORT] [--around X Z R] [--town-dir DIR] [--deadline S] -o FILE.glb\n"
     "Fetches the town a running server serves (the whole town, or the nodes within R\n"
     "units of X, Z) and writes it as one binary glTF 2.0 file.\n"
     "  --server HOST:PORT  the server (default 127.0.0.1:27000)\n"
     "  --around X Z R      only the spatial nodes within R of the point (X, Z)\n"
     "  --town-dir DIR      the run-time folder with Resources.xml, MESHES and TEXTURES\n"
     "                      (default: the working folder, else the one installed with the program)\n"
+    "  --deadline S        give up when the download is not done within S seconds\n"
+    "                      (default: none; each reply still has 30 s)\n"
     "  -o, --output FILE   the .glb to write; written whole or not at all\n"
     "  --help, --version\n";
 
@@ -81,6 +83,14 @@ ParsedExportOptions ParseExportOptions(const std::vector<std::string>& args) {
         } else if (a == "-o" || a == "--output") {
             if (left < 1 || args[i + 1].empty()) return fail(a + " takes the name of the file to write");
             o.output = args[++i];
+        } else if (a == "--deadline") {
+            char* end = nullptr;
+            errno = 0;
+            const long v = left < 1 ? 0 : std::strtol(args[i + 1].c_str(), &end, 10);
+            if (left < 1 || errno != 0 || end == args[i + 1].c_str() || *end != '\0' || v < 1 || v > 86400)
+                return fail("--deadline takes a whole number of seconds from 1 to 86400");
+            o.deadlineSeconds = int(v);
+            ++i;
         } else if (a == "--town-dir") {
             if (left < 1 || args[i + 1].empty()) return fail("--town-dir takes a folder");
             o.townDir = args[++i];

@@ -15,6 +15,7 @@ struct ExportOptions {
     std::optional<AroundArea> around;  // the whole town when absent
     std::string output;
     std::string townDir;  // empty: found next to the program or in the working folder
+    int deadlineSeconds = 0;  // the whole download; 0: none
     bool help = false;
     bool version = false;
 };

@@ -1,6 +1,10 @@
 #include "town_download.h"
 
+#include <chrono>
 #include <limits>
+#include <unordered_map>
+
+#include <algorithm>
 
 #include "message_codec.h"
 #include "payloads.h"
@@ -12,15 +16,53 @@ constexpr uint32_t kMaxReplyLength = 256u << 20;
 constexpr size_t kObjectsPerRequest = 65536;
 constexpr size_t kIdsPerRequest = 65536;
 
+using Clock = std::chrono::steady_clock;
+
+// The per-reply time-out, cut short by the whole download's deadline.
+struct Timing {
+    int replyTimeoutMs;
+    int deadlineMs;  // 0: none
+    Clock::time_point start = Clock::now();
+
+    int LeftMs() const {
+        if (deadlineMs <= 0) return replyTimeoutMs;
+        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+        return int(std::clamp<long long>(deadlineMs - spent, 0, replyTimeoutMs));
+    }
+};
+
+std::string Seconds(int ms) {
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
 std::optional<std::vector<uint8_t>> Ask(WireClient& client, wire::MessageType type, std::span<const uint8_t> payload,
-                                        int timeoutMs, std::string& error) {
+                                        const Timing& timing, uint32_t maxLength, std::string& error) {
     if (!client.Send(wire::MessageCodec::Instance().Frame(type, payload))) {
         error = "the server closed the connection";
         return std::nullopt;
     }
-    auto reply = client.ReadMessage(timeoutMs, kMaxReplyLength);
-    if (!reply) error = "no whole reply within " + std::to_string(timeoutMs / 1000) + " s";
-    return reply;
+    // A wait cut short by the whole deadline ends for the deadline.
+    const int waitMs = timing.LeftMs();
+    auto reply = client.ReadMessage(waitMs, maxLength);
+    if (reply) return reply;
+    switch (client.LastReadEnd()) {
+        case WireClient::ReadEnd::Closed:
+            error = "the server closed the connection before its reply was whole";
+            break;
+        case WireClient::ReadEnd::TooLong:
+            error = "a reply longer than the " + std::to_string(maxLength) + " bytes its request can take";
+            break;
+        default:
+            error = waitMs < timing.replyTimeoutMs ? "the export was not done within its deadline of " +
+                                                 Seconds(timing.deadlineMs) + " (--deadline)"
+                                           : "no whole reply within " + Seconds(timing.replyTimeoutMs);
+    }
+    return std::nullopt;
+}
+
+// Header length (type byte, count, records) of a list reply of n records.
+uint32_t ListLength(uint64_t records, size_t recordSize) {
+    return uint32_t(std::min<uint64_t>(1 + 4 + records * recordSize, kMaxReplyLength));
 }
 
 }  // namespace
@@ -41,9 +83,12 @@ std::vector<std::vector<uint32_t>> NodeBatches(const std::vector<ServedNode>& no
 }
 
 std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional<AroundArea>& around,
-                                         const DownloadProgress& progress, std::string& error, int replyTimeoutMs) {
+                                         const DownloadProgress& progress, std::string& error, int replyTimeoutMs,
+                                         int deadlineMs) {
     TownDownload town;
-    auto greeting = Ask(client, wire::MessageType::Greeting, {}, replyTimeoutMs, error);
+    const Timing timing{replyTimeoutMs, deadlineMs};
+    auto greeting =
+        Ask(client, wire::MessageType::Greeting, {}, timing, uint32_t(1 + wire::kGreetingSize), error);
     if (!greeting) return std::nullopt;
     auto text = ReadGreetingReply(*greeting, error);
     if (!text) return std::nullopt;
@@ -57,19 +102,30 @@ std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional
     } else {
         area.radius = std::numeric_limits<float>::max();  // every node of the town
     }
-    auto nodesReply = Ask(client, wire::MessageType::Nodes, area.Encode(), replyTimeoutMs, error);
+    auto nodesReply = Ask(client, wire::MessageType::Nodes, area.Encode(), timing,
+                          ListLength(kMostNodes, wire::NodeRecord::kSize), error);
     if (!nodesReply) return std::nullopt;
     auto nodes = ReadNodesReply(*nodesReply, error);
-    if (!nodes) return std::nullopt;
+    if (!nodes || !NodeListIsPlausible(*nodes, error)) return std::nullopt;
     town.nodes = std::move(*nodes);
+    std::unordered_map<uint32_t, const ServedNode*> byId;
+    for (const ServedNode& n : town.nodes) byId.emplace(n.id, &n);
 
     size_t expected = 0;
     for (const ServedNode& n : town.nodes) expected += n.objectCount;
     for (const std::vector<uint32_t>& batch : NodeBatches(town.nodes, kObjectsPerRequest, kIdsPerRequest)) {
-        auto reply = Ask(client, wire::MessageType::NodeObjects, wire::EncodeNodeIdList(batch), replyTimeoutMs, error);
+        std::vector<ServedNode> asked;
+        uint64_t announced = 0;
+        for (uint32_t id : batch) {
+            asked.push_back(*byId.at(id));
+            announced += asked.back().objectCount;
+        }
+        // A reply is read no further than the objects it was asked for.
+        auto reply = Ask(client, wire::MessageType::NodeObjects, wire::EncodeNodeIdList(batch), timing,
+                         ListLength(announced, wire::ObjectRecord::kSize), error);
         if (!reply) return std::nullopt;
         auto objects = ReadObjectsReply(*reply, error);
-        if (!objects) return std::nullopt;
+        if (!objects || !ObjectsAnswerTheNodes(asked, *objects, error)) return std::nullopt;
         town.objects.insert(town.objects.end(), objects->begin(), objects->end());
         if (progress) progress(town.objects.size(), expected);
     }

@@ -21,10 +21,12 @@ struct TownDownload {
 // Called with the objects fetched so far and the number the nodes announce.
 using DownloadProgress = std::function<void(size_t done, size_t expected)>;
 
-// Every reply must arrive within replyTimeoutMs; error says what went wrong.
+// Every reply must arrive whole within replyTimeoutMs, and the whole download
+// within deadlineMs (0: no deadline); every reply is checked against the node
+// list it answers. error says what went wrong.
 std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional<AroundArea>& around,
                                          const DownloadProgress& progress, std::string& error,
-                                         int replyTimeoutMs = 30000);
+                                         int replyTimeoutMs = 30000, int deadlineMs = 0);
 
 // The node ids of one NodeObjects request each: at most maxObjects announced
 // objects per batch (a node larger than that alone), at most maxIds ids.

@@ -99,7 +99,8 @@ int Export(int argc, char** argv) {
 
     ProgressLine progress;
     auto town = DownloadTown(
-        *client, o.around, [&](size_t done, size_t expected) { progress.Show(done, expected); }, error);
+        *client, o.around, [&](size_t done, size_t expected) { progress.Show(done, expected); }, error, 30000,
+        o.deadlineSeconds * 1000);
     progress.End();
     if (!town) return Fail("the server at " + server + " did not serve the town: " + error);
     client->Close();

@@ -1,5 +1,8 @@
 #include "town_reply.h"
 
+#include <unordered_map>
+#include <unordered_set>
+
 #include "byte_reader.h"
 #include "message_header.h"
 #include "node_record.h"
@@ -80,4 +83,54 @@ std::optional<std::vector<wire::ObjectRecord>> ReadObjectsReply(std::span<const 
         objects.push_back(wire::ObjectRecord::Read(r));
     }
     return objects;
+}
+
+bool NodeListIsPlausible(const std::vector<ServedNode>& nodes, std::string& error) {
+    if (nodes.size() > kMostNodes) {
+        error = "a node list of " + std::to_string(nodes.size()) + " nodes, more than any town has (" +
+                std::to_string(kMostNodes) + ")";
+        return false;
+    }
+    std::unordered_set<uint32_t> seen;
+    seen.reserve(nodes.size());
+    uint64_t objects = 0;
+    for (const ServedNode& n : nodes) {
+        if (!seen.insert(n.id).second) {
+            error = "a node list that names node " + std::to_string(n.id) + " twice";
+            return false;
+        }
+        objects += n.objectCount;
+    }
+    if (objects > kMostObjects) {
+        error = "a node list announcing " + std::to_string(objects) + " objects, more than any town has (" +
+                std::to_string(kMostObjects) + ")";
+        return false;
+    }
+    return true;
+}
+
+bool ObjectsAnswerTheNodes(const std::vector<ServedNode>& asked, const std::vector<wire::ObjectRecord>& objects,
+                           std::string& error) {
+    std::unordered_map<uint32_t, uint64_t> left;
+    for (const ServedNode& n : asked) left[n.id] += n.objectCount;
+    for (const wire::ObjectRecord& o : objects) {
+        const auto node = left.find(o.nodeId);
+        if (node == left.end()) {
+            error = "object " + std::to_string(o.id) + " of node " + std::to_string(o.nodeId) + ", which was not asked for";
+            return false;
+        }
+        if (node->second == 0) {
+            error = "more objects for node " + std::to_string(o.nodeId) + " than its node record announced";
+            return false;
+        }
+        --node->second;
+    }
+    for (const ServedNode& n : asked) {
+        if (left[n.id] != 0) {
+            error = "fewer objects for node " + std::to_string(n.id) + " than the " + std::to_string(n.objectCount) +
+                    " its node record announced";
+            return false;
+        }
+    }
+    return true;
 }

@@ -26,3 +26,17 @@ std::optional<std::string> ReadGreetingReply(std::span<const uint8_t> message, s
 std::optional<std::vector<ServedNode>> ReadNodesReply(std::span<const uint8_t> message, std::string& error);
 // Each record's check byte is verified.
 std::optional<std::vector<wire::ObjectRecord>> ReadObjectsReply(std::span<const uint8_t> message, std::string& error);
+
+// The most a node list may announce before anything is allocated for its
+// objects: far beyond the largest town, far below what would exhaust memory.
+inline constexpr size_t kMostNodes = 1u << 20;
+inline constexpr uint64_t kMostObjects = 8u << 20;
+
+// A node list that lists a node twice, or announces more nodes or objects
+// than any town has, is refused; error names the fault.
+bool NodeListIsPlausible(const std::vector<ServedNode>& nodes, std::string& error);
+
+// The reply to a request for `asked` answers it: every object belongs to a
+// node asked for, and each node has the objects its record announced.
+bool ObjectsAnswerTheNodes(const std::vector<ServedNode>& asked, const std::vector<wire::ObjectRecord>& objects,
+                           std::string& error);

@@ -144,11 +144,18 @@ bool WireClient::WaitReadable(int timeoutMs) {
 bool WireClient::ReadExact(std::span<uint8_t> out, int timeoutMs) {
     auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     size_t done = 0;
+    lastReadEnd_ = ReadEnd::None;
     while (done < out.size()) {
-        if (!WaitReadable(MsLeft(deadline))) return false;
+        if (!WaitReadable(MsLeft(deadline))) {
+            lastReadEnd_ = ReadEnd::TimedOut;
+            return false;
+        }
         ssize_t r = recv(fd_, out.data() + done, out.size() - done, 0);
         if (r < 0 && errno == EINTR) continue;
-        if (r <= 0) return false;
+        if (r <= 0) {
+            lastReadEnd_ = ReadEnd::Closed;
+            return false;
+        }
         done += static_cast<size_t>(r);
     }
     return true;
@@ -160,7 +167,10 @@ std::optional<std::vector<uint8_t>> WireClient::ReadMessage(int timeoutMs, uint3
     if (!ReadExact(message, MsLeft(deadline))) return std::nullopt;
     wire::ByteReader r(message);
     wire::MessageHeader h = wire::MessageHeader::Read(r);
-    if (h.length == 0 || h.length > maxLength) return std::nullopt;
+    if (h.length == 0 || h.length > maxLength) {
+        lastReadEnd_ = ReadEnd::TooLong;
+        return std::nullopt;
+    }
     message.resize(h.MessageSize());
     if (!ReadExact(std::span(message).subspan(wire::MessageHeader::kSize), MsLeft(deadline))) return std::nullopt;
     return message;

@@ -22,6 +22,9 @@ public:
     static std::optional<WireClient> ConnectTo(const std::string& host, uint16_t port, int timeoutMs,
                                                std::string& error);
 
+    // Why the last read came back without its bytes.
+    enum class ReadEnd { None, Closed, TimedOut, TooLong };
+
     bool Send(std::span<const uint8_t> bytes);
     // Exactly out.size() bytes, or false on a closed socket or the time-out.
     bool ReadExact(std::span<uint8_t> out, int timeoutMs);
@@ -35,10 +38,12 @@ public:
     bool ClosedByPeer(int timeoutMs);
     void Close();
     int Fd() const { return fd_; }
+    ReadEnd LastReadEnd() const { return lastReadEnd_; }
 
 private:
     // Waits until readable; false on the time-out.
     bool WaitReadable(int timeoutMs);
 
     int fd_ = -1;
+    ReadEnd lastReadEnd_ = ReadEnd::None;
 };
