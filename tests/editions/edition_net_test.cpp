@@ -89,14 +89,7 @@ TEST(AreaReconnect, ALostServerIsGreetedAgainAndTheAreaStreamsOn) {
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // waits, reconnects, greets
     EXPECT_TRUE(link.IsConnected());
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));
-    const std::string port = std::to_string(server.Port());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Server connection lost (closed by the server)\n"
-              "Reconnecting to 127.0.0.1:" +
-                  port +
-                  " (every 0.5 s doubling to 8 s)\n"
-                  "Connected to the server again\n"
-                  "Welcome to the Voln Server v0.6.7 (May  4 2018)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ReconnectLines(server.Port(), "closed by the server"));
     std::lock_guard lock(store.sceneMutex);
     EXPECT_EQ(store.pendingObjects.size(), 2u);
 }

@@ -191,3 +191,9 @@ Bytes ObjectList(const std::vector<Bytes>& records) {
     for (const Bytes& r : records) payload.insert(payload.end(), r.begin(), r.end());
     return Message(4, payload);
 }
+
+std::string ReconnectLines(int port, const std::string& reason) {
+    return "Server connection lost (" + reason + ")\nReconnecting to 127.0.0.1:" + std::to_string(port) +
+           " (every 0.5 s doubling to 8 s)\nConnected to the server again\n"
+           "Welcome to the Voln Server v0.6.7 (May  4 2018)\n";
+}

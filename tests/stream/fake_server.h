@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -63,5 +64,7 @@ Bytes NodeListAt(const std::vector<std::pair<std::int32_t, float>>& idAndX);
 Bytes TownObject(std::int32_t id, std::int32_t nodeId, float x = 0, float turn = 0);
 Bytes ObjectList(const std::vector<Bytes>& records);
 void PutU32(Bytes& out, std::uint32_t value);
+// The console lines of a loss, the reconnect to 127.0.0.1:port and its greeting.
+std::string ReconnectLines(int port, const std::string& reason);
 void PutF32(Bytes& out, float value);
 std::uint32_t GetU32(const Bytes& in, std::size_t at);

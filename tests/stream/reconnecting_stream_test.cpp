@@ -10,6 +10,17 @@ namespace {
 using Action = ScriptStep::Action;
 using namespace std::chrono_literals;
 
+// A link to the server, connected as the start-up connects it (output captured).
+struct ConnectedLink {
+    explicit ConnectedLink(const FakeServer& server) {
+        link.silenceTimeout = 2s;
+        testing::internal::CaptureStdout();
+        connected = link.Connect("127.0.0.1", server.Port());
+    }
+    ServerLink link;
+    bool connected = false;
+};
+
 TEST(ReconnectingStream, ALostServerIsGreetedAgainAndStreamingGoesOnIntoTheSameStore) {
     FakeServer server({{Action::Reply, NodeList({1, 2})},
                        {Action::Reply, ObjectList({TownObject(10, 1)})},
@@ -18,11 +29,10 @@ TEST(ReconnectingStream, ALostServerIsGreetedAgainAndStreamingGoesOnIntoTheSameS
                        {Action::Reply, GreetingReply()},
                        {Action::Reply, NodeList({1, 2, 3})},
                        {Action::Reply, ObjectList({TownObject(30, 3)})}});
-    ServerLink link;
-    link.silenceTimeout = 2s;
+    ConnectedLink connection(server);
+    ServerLink& link = connection.link;
+    ASSERT_TRUE(connection.connected);
     CSceneStore store;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(link.Connect("127.0.0.1", server.Port()));
     ReconnectingStream stream(link, store, "127.0.0.1", server.Port(), true);
     testing::internal::GetCapturedStdout();
 
@@ -34,14 +44,7 @@ TEST(ReconnectingStream, ALostServerIsGreetedAgainAndStreamingGoesOnIntoTheSameS
     EXPECT_TRUE(stream.Step());  // waits, reconnects, greets
     EXPECT_TRUE(link.IsConnected());
     EXPECT_TRUE(stream.Step());
-    const std::string port = std::to_string(server.Port());
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "Server connection lost (closed by the server)\n"
-              "Reconnecting to 127.0.0.1:" +
-                  port +
-                  " (every 0.5 s doubling to 8 s)\n"
-                  "Connected to the server again\n"
-                  "Welcome to the Voln Server v0.6.7 (May  4 2018)\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), ReconnectLines(server.Port(), "closed by the server"));
     EXPECT_EQ(server.Connections(), 2);
     const std::vector<Bytes> requests = server.Requests();
     ASSERT_EQ(requests.size(), 7u);
@@ -79,11 +82,10 @@ TEST(ReconnectingStream, NodesTheNewServerDoesNotConfirmAreLetGo) {
                        // another count, node 4 not at all.
                        {Action::Reply, counted},
                        {Action::Reply, ObjectList({TownObject(21, 2), TownObject(31, 3)})}});
-    ServerLink link;
-    link.silenceTimeout = 2s;
+    ConnectedLink connection(server);
+    ServerLink& link = connection.link;
+    ASSERT_TRUE(connection.connected);
     CSceneStore store;
-    testing::internal::CaptureStdout();
-    ASSERT_TRUE(link.Connect("127.0.0.1", server.Port()));
     ReconnectingStream stream(link, store, "127.0.0.1", server.Port(), true);
     EXPECT_TRUE(stream.Step());
     IngestObjects(store, CCamera{}, [](const std::string&) { return CSceneObject{}; });

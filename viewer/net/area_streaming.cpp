@@ -20,26 +20,8 @@ void RunAreaStreaming(ServerLink& link, CAreaSceneStore& store) {
 }
 
 bool ReconnectingAreaStep(ReconnectingLink& reconnect, ServerLink& link, CAreaSceneStore& store) {
-    const auto keepGoing = [&] {
-        std::lock_guard lock(store.sceneMutex);
-        return !store.stopStreaming;
-    };
-    if (!reconnect.IsStarted()) {
-        reconnect.Start();
-        return keepGoing();
-    }
-    if (link.IsConnected()) {
-        AreaStep(link, store);
-        reconnect.NoteLoss();
-        return keepGoing();
-    }
-    {
-        std::unique_lock lock(store.sceneMutex);
-        if (store.stopped.wait_until(lock, reconnect.NextAttempt(), [&] { return store.stopStreaming; }))
-            return false;
-    }
-    reconnect.Attempt();
-    return keepGoing();
+    return ReconnectingStep(reconnect, link, {store.sceneMutex, store.stopped, store.stopStreaming},
+                            [&] { AreaStep(link, store); });
 }
 
 void StopAreaStreaming(CAreaSceneStore& store) {

@@ -53,3 +53,29 @@ bool ReconnectingLink::Attempt() {
     state.AttemptFailed(ReconnectState::Clock::now());
     return false;
 }
+
+bool ReconnectingStep(ReconnectingLink& reconnect, ServerLink& link, const StreamControl& control,
+                      const std::function<void()>& exchange, const std::function<void()>& reconnected) {
+    const auto keepGoing = [&] {
+        std::lock_guard lock(control.mutex);
+        return !control.stop;
+    };
+    if (!reconnect.IsStarted()) {
+        reconnect.Start();
+        return keepGoing();
+    }
+    if (link.IsConnected()) {
+        exchange();
+        reconnect.NoteLoss();
+        return keepGoing();
+    }
+    {
+        std::unique_lock lock(control.mutex);
+        if (control.wake.wait_until(lock, reconnect.NextAttempt(), [&] { return control.stop; })) return false;
+    }
+    if (reconnect.Attempt() && reconnected) {
+        std::lock_guard lock(control.mutex);
+        reconnected();
+    }
+    return keepGoing();
+}

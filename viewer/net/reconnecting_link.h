@@ -3,7 +3,10 @@
 // the start-up connect and greeting, the loss line, and attempts with a
 // growing pause (ReconnectState), each greeted as the first connection was.
 // Used by every edition, so they all follow a restarted server alike.
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <string>
 
 #include "link/reconnect_state.h"
@@ -41,3 +44,18 @@ private:
     ReconnectState state;
     bool started = false;
 };
+
+// What a reconnecting network thread shares with its window: the lock, the
+// condition that wakes a pause, and the flag that ends streaming.
+struct StreamControl {
+    std::mutex& mutex;
+    std::condition_variable& wake;
+    const bool& stop;
+};
+
+// One step of such a thread: the first connect and greeting; one exchange
+// while the link is up; after a loss, one pause (ended early only by stop)
+// and one attempt, with `reconnected` run under the lock once it succeeds.
+// False once streaming must stop.
+bool ReconnectingStep(ReconnectingLink& reconnect, ServerLink& link, const StreamControl& control,
+                      const std::function<void()>& exchange, const std::function<void()>& reconnected = {});

@@ -8,31 +8,11 @@ ReconnectingStream::ReconnectingStream(ServerLink& serverLink, CSceneStore& scen
     if (connectSucceeded) reconnect.Started(*connectSucceeded);
 }
 
-bool ReconnectingStream::KeepGoing() {
-    std::lock_guard lock(store.sceneMutex);
-    return !store.stopStreaming;
-}
-
 bool ReconnectingStream::Step() {
-    if (!reconnect.IsStarted()) {
-        reconnect.Start();
-        return KeepGoing();
-    }
-    if (link.IsConnected()) {
-        StreamStep(link, store);
-        reconnect.NoteLoss();
-        return KeepGoing();
-    }
-    {
-        // The pause ends early only when streaming must stop.
-        std::unique_lock lock(store.sceneMutex);
-        if (store.pendingTaken.wait_until(lock, reconnect.NextAttempt(), [&] { return store.stopStreaming; }))
-            return false;
-    }
-    if (reconnect.Attempt()) {
-        std::lock_guard lock(store.sceneMutex);
-        store.nodesAsked = false;
-        store.confirmHeld = true;
-    }
-    return KeepGoing();
+    return ReconnectingStep(
+        reconnect, link, {store.sceneMutex, store.pendingTaken, store.stopStreaming}, [&] { StreamStep(link, store); },
+        [&] {
+            store.nodesAsked = false;
+            store.confirmHeld = true;
+        });
 }

@@ -25,8 +25,6 @@ public:
     ReconnectState::Phase Phase() const { return reconnect.Phase(); }
 
 private:
-    bool KeepGoing();
-
     ServerLink& link;
     CSceneStore& store;
     ReconnectingLink reconnect;
