@@ -2,6 +2,7 @@
 // and out of the ground by the near plane's clearance.
 #include "camera/camera.h"
 #include "camera/spring_arm.h"
+#include "effects/focus.h"
 #include "scene/arm_clearance.h"
 #include "scene/scene_store.h"
 
@@ -189,6 +190,66 @@ TEST(SpringArm, TheWheelActsAtOnceWhereNothingIsInTheWay) {
     // While shortened, a wheel step nearer than the obstacle is taken at once too.
     arm.Step(10.0f, 30.0f, 0.016f);
     EXPECT_EQ(arm.Step(30.0f, 6.0f, 0.016f), 6.0f);
+}
+
+// Yaw 0: the eye at +x looks towards -x, down by the pitch, through the target.
+struct FocusCase {
+    const char* what;
+    float pitch;
+    float buildingX;  // 0: none
+    float expectAtLeast, expectAtMost;
+};
+
+class CentreOfView : public ::testing::TestWithParam<FocusCase> {};
+
+TEST_P(CentreOfView, FocusesOnWhatTheCentreOfTheViewMeets) {
+    const FocusCase c = GetParam();
+    CCamera camera = StreetCamera(30.0f, c.pitch);
+    std::map<std::int32_t, CSceneNode> nodes;
+    if (c.buildingX != 0.0f) nodes = OneNode(Building(c.buildingX, 0.0f));
+    const float hit = CentreHitDistance(nodes, camera, kGroundTop, 400.0f);
+    EXPECT_GE(hit, c.expectAtLeast) << c.what;
+    EXPECT_LE(hit, c.expectAtMost) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CentreOfView,
+    ::testing::Values(
+        // The centre line passes through the target: it meets the ground just before it.
+        FocusCase{"open ground", 21.0f, 0.0f, 29.0f, 30.0f},
+        // A tower between eye and target: its wall facing the eye at x = 17.
+        FocusCase{"a tower in front of the target", 10.0f, 15.0f, 12.5f, 13.5f},
+        // Beyond the target the line has met the ground already.
+        FocusCase{"a tower behind the target", 10.0f, -15.0f, 29.0f, 30.0f}));
+
+TEST(CentreOfView, LookingLevelMeetsNothingBeforeTheFarPlane) {
+    CCamera camera = StreetCamera(30.0f, 5.0f);
+    camera.target.y = 50.0f;  // high above the town: the line never comes down to the ground in reach
+    camera.UpdateView();
+    EXPECT_FLOAT_EQ(CentreHitDistance({}, camera, kGroundTop, 400.0f), 400.0f);
+}
+
+TEST(Focus, TheNearerOfTheCentreAndTheTarget) {
+    EXPECT_EQ(WantedFocus(12.0f, 30.0f), 12.0f);
+    EXPECT_EQ(WantedFocus(80.0f, 30.0f), 30.0f);
+}
+
+TEST(Focus, EasesOverFramesWithoutJumping) {
+    FocusBlend blend;
+    EXPECT_EQ(blend.Step(30.0f, 0.016f), 30.0f);  // the first frame takes it as it is
+    float last = 30.0f;
+    int frames = 0;
+    while (blend.current > 10.01f && frames < 1000) {
+        const float now = blend.Step(10.0f, 0.016f);
+        EXPECT_LT(now, last);
+        EXPECT_LT(last / now, 1.2f);  // a tenth of a second moves it less than a fifth
+        last = now;
+        ++frames;
+    }
+    EXPECT_GT(frames, 5);
+    EXPECT_LT(frames, 200);
+    // Never nearer than the near plane, where nothing is drawn.
+    EXPECT_GE(blend.Step(0.0f, 10.0f), 1.0f);
 }
 
 }  // namespace
