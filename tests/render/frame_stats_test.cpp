@@ -38,6 +38,21 @@ TEST(FrameStats, WholeRunAndModesAfterTheFirstChange) {
         << report[1];
 }
 
+TEST(FrameStats, PassTimesFollowTheirModeAndKeepTheirOrder) {
+    FrameStats stats;
+    stats.OnFrameStart(0.0, 3, 2);
+    stats.AddPassTime("scene", 30.0);  // warm-up: the whole run only
+    stats.OnFrameStart(0.1, 0, 2);
+    for (double ms : {10.0, 20.0}) {
+        stats.AddPassTime("scene", ms);
+        stats.AddPassTime("sky", 1.5);
+    }
+    const std::vector<std::string> report = stats.Report();
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[1], "Bench passes: scene 20.000 ms, sky 1.500 ms");
+    EXPECT_EQ(report[3], "Bench passes [MSAA off][frustum-culling + nodes]: scene 15.000 ms, sky 1.500 ms");
+}
+
 TEST(FrameStats, EmptyRunReportsZeros) {
     FrameStats stats;
     EXPECT_EQ(stats.Report(), std::vector<std::string>{"Bench: frames 0, frame time mean 0.000 ms, p50 0.000 ms, "

@@ -203,6 +203,7 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
         hooks.initRenderer(context);
     else
         context.renderer.Init();
+    context.renderer.Timer().enabled = options.bench;
     if (hooks.multisampled) {
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         context.renderer.sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");

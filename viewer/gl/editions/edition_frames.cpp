@@ -46,6 +46,7 @@ void RenderDirectFrame(CRenderer& renderer) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
+    PassScope timed(renderer.Timer(), PassTimer::Scene);
     renderer.DrawScene();
 }
 

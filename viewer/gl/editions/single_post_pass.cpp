@@ -6,6 +6,7 @@
 
 void DrawSinglePostPass(CRenderer& renderer) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    PassScope timed(renderer.Timer(), PassTimer::SinglePost);
     glViewport(0, 0, renderer.WindowWidth(), renderer.WindowHeight());
     glDisable(GL_DEPTH_TEST);
 

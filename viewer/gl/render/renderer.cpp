@@ -213,9 +213,16 @@ void CRenderer::RenderScene() {
     glViewport(0, 0, target.width, target.height);
     glEnable(GL_MULTISAMPLE);
     SetTownTextureAnisotropy(sampling.AnisotropyFor(target.samples));
-    DrawSkybox();
-    DrawScene();
+    {
+        PassScope timed(passTimer, PassTimer::Sky);
+        DrawSkybox();
+    }
+    {
+        PassScope timed(passTimer, PassTimer::Scene);
+        DrawScene();
+    }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    PassScope timed(passTimer, PassTimer::Resolve);
     ResolveMultisample();
 }
 
@@ -224,5 +231,6 @@ void CRenderer::SwapBuffers() {
         SaveScreenshot(screenshotPath, windowWidth, windowHeight);
         screenshotPath.clear();
     }
+    passTimer.EndFrame(frameStats);
     glutSwapBuffers();
 }

@@ -10,6 +10,7 @@
 #include "light/light.h"
 #include "render/frame_block_buffer.h"
 #include "render/frame_stats.h"
+#include "render/pass_timer.h"
 #include "scene/draw_batches.h"
 #include "scene/object_block_cache.h"
 #include "scene/scene_store.h"
@@ -109,6 +110,7 @@ public:
     CShaderProgram& ShaderProgram(Program which) { return programs[std::size_t(which)]; }
     CScreenQuad& ScreenQuad() { return screenQuad; }
     FrameStats& Stats() { return frameStats; }
+    PassTimer& Timer() { return passTimer; }
     int WindowWidth() const { return windowWidth; }
     int WindowHeight() const { return windowHeight; }
     const CCamera& CameraCopy() const { return cameraCopy; }
@@ -160,6 +162,7 @@ private:
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;
+    PassTimer passTimer;
     int lastCullingMode = 0;  // of the last culling pass, for the statistics
     // PerObjectBlocks computed: for an object first drawn, or drawn again after
     // it or the camera changed.
