@@ -7,9 +7,12 @@
 # usage: frame_budget [NAME=BIN_FOLDER ...]   (from build/bin; runs Xvfb itself)
 #   default: ours=this folder. Each build runs from its own ../town (its shaders).
 #   Environment: SEEDS (20180504 7 1), CORES ("0,1 0-4"), EDITIONS (vexo_9 vexo_08),
-#   DWELL (6 s a start view), WALK (20 s; 0: no walk), ROUNDS (1), SERVER_CORES (5-14).
+#   DWELL (6 s a start view), WALK (20 s; 0: no walk), ROUNDS (1), SERVER_CORES (5-14),
+#   PASS_TIMES=1: the viewers wait for each pass and time it on the clock
+#   (--pass-times; slower frames, but llvmpipe's queries miss the scene's work).
 # Prints one row a case and build: p50 and mean frame time, FPS at p50, and the
-# GPU time of each pass (llvmpipe's timer queries; empty for a build without them).
+# GPU time of each pass (llvmpipe's timer queries, or the clock with PASS_TIMES;
+# empty for a build without them).
 set -u
 bin=$(cd "$(dirname "$0")" && pwd)
 source_dir=@PROJECT_SOURCE_DIR@
@@ -50,7 +53,7 @@ run_case() {
   scratch_track "$server"
   python3 "$scratch_ports" wait "$server" "$port" 120 || { echo "| server did not start"; cd "$work"; return 1; }
   case "$edition" in vexo_9) prefix='^vexo9: ' ;; *) prefix='^vexo8: ' ;; esac
-  LP_NUM_THREADS=$(cores_of "$cores") taskset -c "$cores" "$dir/$edition" --bench --server "127.0.0.1:$port" \
+  LP_NUM_THREADS=$(cores_of "$cores") taskset -c "$cores" "$dir/$edition" --bench ${PASS_TIMES:+--pass-times} --server "127.0.0.1:$port" \
     >viewer.log 2>&1 &
   viewer=$!
   scratch_track "$viewer"
@@ -64,9 +67,19 @@ run_case() {
     if [ "$now" = "$last" ] && [ "${now:-0}" -gt 0 ]; then stable=$((stable + 1)); else stable=0; fi
     last=$now
   done
-  xdotool mousemove --window "$window" 400 300 windowfocus --sync "$window"
-  # Four presses of '1' come back to the start-up mode; its frames from then on are the figure.
-  xdotool key 1 key 1 key 1 key 1
+  # Four presses of '1' come back to the start-up mode; its frames from then on
+  # are the figure. Each press is repeated until the title shows it (focus
+  # can be slow to come on a loaded machine).
+  local want tries
+  for want in 'MSAA off' 'MSAAх2' 'MSAAх4' 'MSAAх8'; do
+    for tries in 1 2 3 4 5; do
+      xdotool mousemove --window "$window" 400 300 windowfocus --sync "$window" key 1
+      for _ in 1 2 3 4 5 6 7 8 9 10; do
+        xprop -id "$window" _NET_WM_NAME | grep -q "\[$want\]" && break 2
+        sleep 0.2
+      done
+    done
+  done
   sleep 1
   if [ "$mode" = walk ]; then
     xdotool keydown Up
@@ -82,6 +95,7 @@ run_case() {
   local line passes
   line=$(grep '^Bench \[MSAAх8\]' viewer.log | head -n 1)
   passes=$(grep '^Bench passes \[MSAAх8\]' viewer.log | head -n 1 | sed 's/^[^:]*: //')
+  [ -n "${PASS_TIMES:-}" ] && passes=$(grep '^Bench pass clock \[MSAAх8\]' viewer.log | head -n 1 | sed 's/^[^:]*: //')
   cd "$work" || return 1
   [ -n "${KEEP:-}" ] && cp "$run_dir/viewer.log" "$work/../viewer-$edition-$seed.log"; rm -rf "$run_dir"
   echo "$line" | sed -E 's/.*frames ([0-9]+), frame time mean ([0-9.]+) ms, p50 ([0-9.]+) ms.*/\3 \2 \1/' |

@@ -399,6 +399,49 @@ TEST_F(RendererGl, ObjectsLeftOutUnderTheSamplesChangeNoPixel) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The scene pass's savings (nearest first, the sky only where the town left
+// the far plane) must not show: the picture in the window and the resolved
+// depth are those of the frame drawn without them.
+TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
+    const CSceneObject cube = store.nodes[1].objects[1];
+    CSceneNode& node = store.nodes[1];
+    node.objects.clear();
+    node.aabbHalf = {100, 100, 100};
+    // Overlapping cubes at several depths, listed far to near, with sky between them.
+    for (int i = 0; i < 6; ++i) {
+        CSceneObject o = cube;
+        o.id = i + 1;
+        const float half = 1.0f + 0.4f * float(i);
+        o.aabbHalf = {half, half, half};
+        for (int a = 0; a < 3; ++a) o.modelMatrix.m[a][a] = half;
+        o.modelMatrix.m[3][0] = float(i) * 2.5f - 6.0f;
+        o.modelMatrix.m[3][2] = 12.0f - float(i) * 5.0f;
+        node.objects[o.id] = o;
+    }
+    struct Cut {
+        const char* name;
+        bool CRenderer::*flag;
+    };
+    const Cut cuts[] = {{"nearest first", &CRenderer::drawNearToFar},
+                        {"sky after the scene", &CRenderer::skyAfterScene}};
+    for (const Cut& cut : cuts) {
+        for (int mode : {0, 2, 3}) {
+            SCOPED_TRACE(std::string(cut.name) + ", mode " + std::to_string(mode));
+            renderer.msaaMode = mode;
+            renderer.*cut.flag = false;
+            Frame();
+            const std::vector<unsigned char> without = ReadPicture(0, kWidth, kHeight);
+            const float depthWithout = ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2);
+            renderer.*cut.flag = true;
+            Frame();
+            EXPECT_TRUE(ReadPicture(0, kWidth, kHeight) == without);
+            EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2), depthWithout);
+            EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f) << "sky";
+        }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 TEST_F(RendererGl, NothingIsKeptForObjectsThatLeftTheView) {
     Frame();
     EXPECT_EQ(renderer.ObjectBlocks().Size(), 1u);

@@ -31,11 +31,16 @@ float EyeDistance(float depth)
 
 void main()
 {
+    // Depth and sharp colour have the target's size: each pixel reads its own
+    // texel, with no filtering to pay for.
+    ivec2 pixel = ivec2(gl_FragCoord.xy);
     float f = focus.x > 0.0 ? focus.x : EyeDistance(texture(tex0, vec2(0.5, 0.5)).r);
-    float d = EyeDistance(texture(tex0, texCoord).r);
+    float d = EyeDistance(texelFetch(tex0, pixel, 0).r);
     float confusion = abs(d - f) / max(d, kNear);
     float blur = kMostBlur * smoothstep(kSharpUpTo, kFullAt, confusion);
-    vec3 sharp = texture(tex1, texCoord).rgb;
-    vec3 blurred = texture(tex2, texCoord).rgb;
-    fragColor = vec4(mix(sharp, blurred, blur), 1.0);
+    vec3 colour = texelFetch(tex1, pixel, 0).rgb;
+    // Pixels in the sharp band take nothing of the blurred image: no fetch for them.
+    if (blur > 0.0)
+        colour = mix(colour, texture(tex2, texCoord).rgb, blur);
+    fragColor = vec4(colour, 1.0);
 }

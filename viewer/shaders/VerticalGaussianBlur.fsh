@@ -1,21 +1,27 @@
 #version 330 core
 // One half of a separable Gaussian blur (9 taps, sigma about 2 pixels), along
-// the vertical axis; taps beyond the edge repeat the edge pixels.
+// the vertical axis; taps beyond the edge repeat the edge pixels. Each pair
+// of taps beside the centre is one linear fetch between them, weighted by
+// their sum: 5 fetches for the 9 taps.
 in vec2 texCoord;
 
 uniform sampler2D tex;
 
 out vec4 fragColor;
 
-const float kWeights[5] = float[](0.2270270270, 0.1945945946, 0.1216216216, 0.0540540541, 0.0162162162);
+// Taps 0 to 4 weigh 0.2270, 0.1946, 0.1216, 0.0541, 0.0162; taps 1 and 2 meet
+// at 1 + 0.1216 / 0.3162, taps 3 and 4 at 3 + 0.0162 / 0.0703.
+const float kCentre = 0.2270270270;
+const vec2 kOffsets = vec2(1.3846153846, 3.2307692308);
+const vec2 kWeights = vec2(0.3162162162, 0.0702702703);
 
 void main()
 {
     vec2 step = vec2(0.0, 1.0) / vec2(textureSize(tex, 0));
-    vec3 sum = texture(tex, texCoord).rgb * kWeights[0];
-    for (int i = 1; i < 5; ++i) {
-        sum += texture(tex, texCoord + step * float(i)).rgb * kWeights[i];
-        sum += texture(tex, texCoord - step * float(i)).rgb * kWeights[i];
+    vec3 sum = texture(tex, texCoord).rgb * kCentre;
+    for (int i = 0; i < 2; ++i) {
+        sum += texture(tex, texCoord + step * kOffsets[i]).rgb * kWeights[i];
+        sum += texture(tex, texCoord - step * kOffsets[i]).rgb * kWeights[i];
     }
     fragColor = vec4(sum, 1.0);
 }

@@ -233,10 +233,14 @@ TEST_F(ShaderRender, SinglePassProgramsCopyGreyAndSepia) {
 }
 
 TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly) {
-    // The image has the target's size, so texel and pixel coincide.
-    const GLuint dot = MakeTexture(kSize, [](int x, int y) {
-        return x == kSize / 2 && y == kSize / 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
-    });
+    // The image has the target's size, so texel and pixel coincide; linear,
+    // as the chain binds it, since a fetch between two texels takes both taps.
+    const GLuint dot = MakeTexture(
+        kSize,
+        [](int x, int y) {
+            return x == kSize / 2 && y == kSize / 2 ? Rgba{255, 255, 255, 255} : Rgba{0, 0, 0, 255};
+        },
+        GL_LINEAR);
     const float weights[] = {0.2270270270f, 0.1945945946f, 0.1216216216f, 0.0540540541f, 0.0162162162f};
     for (const bool horizontal : {true, false}) {
         glClear(GL_COLOR_BUFFER_BIT);
@@ -256,7 +260,12 @@ TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly) {
         EXPECT_EQ((horizontal ? Pixel(c, c + 1) : Pixel(c + 1, c))[0], 0) << "across the axis";
     }
     // A flat image stays flat, at the edges too (the taps repeat the edge).
-    const GLuint flat = MakeTexture(kSize, [](int, int) { return Rgba{90, 160, 30, 255}; });
+    const GLuint flat = MakeTexture(
+        kSize,
+        [](int, int) {
+            return Rgba{90, 160, 30, 255};
+        },
+        GL_LINEAR);
     CShaderProgram program = Build("HorizontalGaussianBlur");
     program.SetUniform("tex", 0);
     glBindTexture(GL_TEXTURE_2D, flat);
@@ -275,7 +284,8 @@ float DepthAt(float distance) {
 }
 
 TEST_F(ShaderRender, DepthOfFieldKeepsTheTargetSharpAndBlursGentlyAwayFromIt) {
-    const GLuint sharp = MakeTexture(4, [](int, int) { return Rgba{255, 0, 0, 255}; });
+    // The sharp image has the target's size, as the resolve target has the window's.
+    const GLuint sharp = MakeTexture(kSize, [](int, int) { return Rgba{255, 0, 0, 255}; });
     const GLuint blurred = MakeTexture(4, [](int, int) { return Rgba{0, 0, 255, 255}; });
     CShaderProgram program = Build("DOF_PostProcessing");
     program.SetUniform("tex0", 0);

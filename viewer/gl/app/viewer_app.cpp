@@ -204,6 +204,7 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
     else
         context.renderer.Init();
     context.renderer.Timer().enabled = options.bench;
+    context.renderer.Timer().finish = options.bench && options.passTimes;
     if (hooks.multisampled) {
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         context.renderer.sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");

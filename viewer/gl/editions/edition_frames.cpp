@@ -46,7 +46,7 @@ void RenderDirectFrame(CRenderer& renderer) {
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_CULL_FACE);
     glCullFace(GL_BACK);
-    PassScope timed(renderer.Timer(), PassTimer::Scene);
+    PassScope timed(renderer.Timer(), renderer.Stats(), PassTimer::Scene);
     renderer.DrawScene();
 }
 

@@ -6,7 +6,7 @@
 
 void DrawSinglePostPass(CRenderer& renderer) {
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    PassScope timed(renderer.Timer(), PassTimer::SinglePost);
+    PassScope timed(renderer.Timer(), renderer.Stats(), PassTimer::SinglePost);
     glViewport(0, 0, renderer.WindowWidth(), renderer.WindowHeight());
     glDisable(GL_DEPTH_TEST);
 

@@ -15,9 +15,10 @@ void BindForSampling(GLenum unit, GLuint texture) {
 }
 
 // One blur direction: source colour on unit 0 into the target's whole area.
-void BlurPass(PassTimer& timer, PassTimer::Pass pass, CShaderProgram& program, const CFrameBuffer& target, GLuint source, const CScreenQuad& quad) {
+void BlurPass(PassTimer& timer, FrameStats& stats, PassTimer::Pass pass, CShaderProgram& program,
+              const CFrameBuffer& target, GLuint source, const CScreenQuad& quad) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
-    PassScope timed(timer, pass);
+    PassScope timed(timer, stats, pass);
     glViewport(0, 0, target.width, target.height);
     glUseProgram(program.program);
     program.SetUniform("tex", 0);
@@ -40,11 +41,13 @@ void CRenderer::ResolveMultisample() {
 void CRenderer::PostProcess() {
     glDisable(GL_DEPTH_TEST);
 
-    BlurPass(passTimer, PassTimer::HorizontalBlur, programs[HorizontalGaussianBlur], postFrameBuffers[1], postFrameBuffers[0].colorTexture, screenQuad);
-    BlurPass(passTimer, PassTimer::VerticalBlur, programs[VerticalGaussianBlur], postFrameBuffers[2], postFrameBuffers[1].colorTexture, screenQuad);
+    BlurPass(passTimer, frameStats, PassTimer::HorizontalBlur, programs[HorizontalGaussianBlur], postFrameBuffers[1],
+             postFrameBuffers[0].colorTexture, screenQuad);
+    BlurPass(passTimer, frameStats, PassTimer::VerticalBlur, programs[VerticalGaussianBlur], postFrameBuffers[2],
+             postFrameBuffers[1].colorTexture, screenQuad);
 
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    PassScope timed(passTimer, PassTimer::DepthOfField);
+    PassScope timed(passTimer, frameStats, PassTimer::DepthOfField);
     glViewport(0, 0, windowWidth, windowHeight);
     CShaderProgram& depthOfField = programs[DOF_PostProcessing];
     glUseProgram(depthOfField.program);

@@ -1,12 +1,13 @@
-// The sky: drawn first in every frame, always passing the depth test, onto the
-// far plane, so it replaces every pixel's colour and depth of the last frame.
+// The sky, on the far plane: after the scene it passes the depth test only
+// where the town left the cleared depth, so no sky pixel is shaded under a
+// wall; drawn first (to compare) it always passes and replaces every pixel.
 #include "render/renderer.h"
 
 #include "resources/resource_manager.h"
 
 void CRenderer::DrawSkybox() {
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    glDepthFunc(skyAfterScene ? GL_LEQUAL : GL_ALWAYS);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     // The eye is inside the box: its inner walls are the back faces.
     glEnable(GL_CULL_FACE);

@@ -23,16 +23,21 @@ double FrameStats::Series::MeanCullingMs() const {
     return cullingRuns ? cullingSeconds * 1000.0 / double(cullingRuns) : 0.0;
 }
 
-void FrameStats::Series::AddPass(const std::string& name, double ms) {
-    auto found = std::find_if(passMs.begin(), passMs.end(), [&](const auto& pass) { return pass.first == name; });
-    if (found == passMs.end()) found = passMs.insert(passMs.end(), {name, {0.0, 0}});
+void FrameStats::Series::AddPass(PassSums& sums, const std::string& name, double ms) {
+    auto found = std::find_if(sums.begin(), sums.end(), [&](const auto& pass) { return pass.first == name; });
+    if (found == sums.end()) found = sums.insert(sums.end(), {name, {0.0, 0}});
     found->second.first += ms;
     ++found->second.second;
 }
 
 void FrameStats::AddPassTime(const std::string& name, double ms) {
-    whole.AddPass(name, ms);
-    if (modesChanged) byMode[lastModes].AddPass(name, ms);
+    Series::AddPass(whole.passMs, name, ms);
+    if (modesChanged) Series::AddPass(byMode[lastModes].passMs, name, ms);
+}
+
+void FrameStats::AddPassWallTime(const std::string& name, double ms) {
+    Series::AddPass(whole.passWallMs, name, ms);
+    if (modesChanged) Series::AddPass(byMode[lastModes].passWallMs, name, ms);
 }
 
 void FrameStats::OnFrameStart(double seconds, int msaaMode, int cullingMode) {
@@ -67,10 +72,11 @@ std::string Line(const std::string& label, long long frames, const FrameStats::S
     return line;
 }
 
-void AddPassLine(std::vector<std::string>& lines, const std::string& label, const FrameStats::Series& s) {
-    if (s.passMs.empty()) return;
-    std::string line = "Bench passes" + label + ":";
-    for (const auto& [name, sum] : s.passMs) {
+void AddPassLine(std::vector<std::string>& lines, const std::string& prefix, const std::string& label,
+                 const FrameStats::Series::PassSums& sums) {
+    if (sums.empty()) return;
+    std::string line = prefix + label + ":";
+    for (const auto& [name, sum] : sums) {
         char part[96];
         std::snprintf(part, sizeof part, "%s %s %.3f ms", line.back() == ':' ? "" : ",", name.c_str(),
                       sum.first / double(sum.second));
@@ -79,16 +85,21 @@ void AddPassLine(std::vector<std::string>& lines, const std::string& label, cons
     lines.push_back(line);
 }
 
+void AddPassLines(std::vector<std::string>& lines, const std::string& label, const FrameStats::Series& s) {
+    AddPassLine(lines, "Bench passes", label, s.passMs);
+    AddPassLine(lines, "Bench pass clock", label, s.passWallMs);
+}
+
 }  // namespace
 
 std::vector<std::string> FrameStats::Report() const {
     std::vector<std::string> lines = {Line("Bench", frames, whole)};
-    AddPassLine(lines, "", whole);
+    AddPassLines(lines, "", whole);
     for (const auto& [modes, series] : byMode) {
         const std::string label = "Bench [" + std::string(TitleName(kTitleNames9.data(), 5, modes.first)) + "][" +
                                   std::string(TitleName(kTitleNames9.data() + 5, 3, modes.second)) + "]";
         lines.push_back(Line(label, (long long)series.frameMs.size(), series));
-        AddPassLine(lines, label.substr(5), series);
+        AddPassLines(lines, label.substr(5), series);
     }
     return lines;
 }

@@ -19,8 +19,11 @@ public:
         double Percentile(double fraction) const;
         double MeanCullingMs() const;
         // GPU time of each pass (by its name, in the order first timed): sum in ms and frames.
-        std::vector<std::pair<std::string, std::pair<double, long long>>> passMs;
-        void AddPass(const std::string& name, double ms);
+        using PassSums = std::vector<std::pair<std::string, std::pair<double, long long>>>;
+        PassSums passMs;
+        // The same waited for and taken on the clock (--pass-times).
+        PassSums passWallMs;
+        static void AddPass(PassSums& sums, const std::string& name, double ms);
     };
 
     // The culling pass of the coming frame took this long.
@@ -32,12 +35,14 @@ public:
     // a few frames late, so the few frames after a mode change count the
     // previous mode's passes; over seconds in one mode that does not show.
     void AddPassTime(const std::string& name, double ms);
+    void AddPassWallTime(const std::string& name, double ms);
     // At the start of every frame: a clock in seconds and the frame's modes.
     void OnFrameStart(double seconds, int msaaMode, int cullingMode);
 
     // "Bench: frames %lld, frame time mean %.3f ms, p50 %.3f ms, p99 %.3f ms;
     // BuildVisibleList mean %.3f ms", then one such line a mode pair; each
-    // followed, where passes were timed, by "Bench passes[...]: NAME %.3f ms, ...".
+    // followed, where passes were timed, by "Bench passes[...]: NAME %.3f ms, ..."
+    // and, where they were waited for, "Bench pass clock[...]: NAME %.3f ms, ...".
     std::vector<std::string> Report() const;
 
     long long Frames() const { return frames; }

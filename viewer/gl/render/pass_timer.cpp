@@ -2,19 +2,35 @@
 
 #include "render/frame_stats.h"
 
+#include <chrono>
+
+namespace {
+
+double Seconds() { return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count(); }
+
+}  // namespace
+
 void PassTimer::Begin(Pass pass) {
     if (!enabled) return;
     if (queries[0][0] == 0) glGenQueries(GLsizei(kFrames * PassCount), queries[0].data());
     // A query still unread from kFrames ago is dropped rather than waited for.
     pending[frame][pass] = true;
+    if (finish) {
+        glFinish();
+        openSeconds = Seconds();
+    }
     glBeginQuery(GL_TIME_ELAPSED, queries[frame][pass]);
     open = true;
+    openPass = pass;
 }
 
-void PassTimer::End() {
+void PassTimer::End(FrameStats& stats) {
     if (!open) return;
     glEndQuery(GL_TIME_ELAPSED);
     open = false;
+    if (!finish) return;
+    glFinish();
+    stats.AddPassWallTime(kNames[openPass], (Seconds() - openSeconds) * 1000.0);
 }
 
 void PassTimer::EndFrame(FrameStats& stats) {

@@ -2,6 +2,9 @@
 // GPU time of each pass of a frame, by GL_TIME_ELAPSED queries, for --bench.
 // Results are read a few frames later, once the driver has them, so timing
 // never waits for the GPU. Off (no query at all) unless enabled.
+// llvmpipe's queries see only some of its work (a pass drawn into the same
+// framebuffer as the next is rasterized later, at the flush), so "finish"
+// also waits for each pass to end and takes its time on the clock.
 #include <GL/glew.h>
 
 #include <array>
@@ -16,10 +19,11 @@ public:
         "sky", "scene", "resolve", "horizontal blur", "vertical blur", "depth of field", "post pass"};
 
     bool enabled = false;
+    bool finish = false;
 
     // Brackets one pass; passes never nest (one elapsed-time query at a time).
     void Begin(Pass pass);
-    void End();
+    void End(FrameStats& stats);
     // After the frame's last pass: hands the results that have arrived to stats.
     void EndFrame(FrameStats& stats);
 
@@ -30,16 +34,21 @@ private:
     std::array<std::array<bool, PassCount>, kFrames> pending{};
     std::size_t frame = 0;
     bool open = false;
+    Pass openPass = Sky;
+    double openSeconds = 0.0;
 };
 
 // Times the passes of one scope.
 class PassScope {
 public:
-    PassScope(PassTimer& timer, PassTimer::Pass pass) : timer(timer) { timer.Begin(pass); }
-    ~PassScope() { timer.End(); }
+    PassScope(PassTimer& timer, FrameStats& stats, PassTimer::Pass pass) : timer(timer), stats(stats) {
+        timer.Begin(pass);
+    }
+    ~PassScope() { timer.End(stats); }
     PassScope(const PassScope&) = delete;
     PassScope& operator=(const PassScope&) = delete;
 
 private:
     PassTimer& timer;
+    FrameStats& stats;
 };

@@ -6,6 +6,7 @@
 #include "effects/msaa_report.h"
 #include "platform/platform.h"
 #include "resources/resource_manager.h"
+#include "scene/draw_order.h"
 #include "shader/uniform_buffers.h"
 
 #include <GL/freeglut.h>
@@ -168,6 +169,19 @@ void CRenderer::DrawScene() {
         drawnObjects.push_back(object);
         drawnBlocks.push_back(&block);
     }
+    if (drawNearToFar) {
+        eyeDistances.clear();
+        for (const PerObjectBlock* block : drawnBlocks) eyeDistances.push_back(EyeDistanceSquared(block->modelView));
+        NearToFarOrder(eyeDistances, drawOrder);
+        sortedObjects.clear();
+        sortedBlocks.clear();
+        for (std::size_t i : drawOrder) {
+            sortedObjects.push_back(drawnObjects[i]);
+            sortedBlocks.push_back(drawnBlocks[i]);
+        }
+        drawnObjects.swap(sortedObjects);
+        drawnBlocks.swap(sortedBlocks);
+    }
     batcher.LayOut(drawnObjects, blocksPerDraw, sizeof(PerObjectBlock), std::size_t(blockAlignment));
     frameBlockBytes.assign(batcher.bytes, 0);
     for (std::size_t i = 0; i < drawnObjects.size(); ++i)
@@ -208,21 +222,37 @@ void CRenderer::RenderFrame() {
 
 void CRenderer::RenderScene() {
     frameStats.OnFrameStart(Seconds(), msaaMode, lastCullingMode);
-    const CFrameBuffer& target = msaaFrameBuffers[std::size_t(msaaMode)];
+    const CFrameBuffer& multisampled = msaaFrameBuffers[std::size_t(msaaMode)];
+    // With one sample the resolve would be a copy: the scene goes straight to its target.
+    const bool resolve = multisampled.samples > 1;
+    const CFrameBuffer& target = resolve ? multisampled : postFrameBuffers[0];
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     glViewport(0, 0, target.width, target.height);
     glEnable(GL_MULTISAMPLE);
-    SetTownTextureAnisotropy(sampling.AnisotropyFor(target.samples));
-    {
-        PassScope timed(passTimer, PassTimer::Sky);
+    SetTownTextureAnisotropy(sampling.AnisotropyFor(multisampled.samples));
+    if (skyAfterScene) {
+        // The sky's depth test needs the far plane wherever the town does not reach.
+        glEnable(GL_DEPTH_TEST);
+        glClear(GL_DEPTH_BUFFER_BIT);
+        {
+            PassScope timed(passTimer, frameStats, PassTimer::Scene);
+            DrawScene();
+        }
+        PassScope timed(passTimer, frameStats, PassTimer::Sky);
         DrawSkybox();
-    }
-    {
-        PassScope timed(passTimer, PassTimer::Scene);
+        // The screen quad of the passes that follow faces the eye.
+        glCullFace(GL_BACK);
+    } else {
+        {
+            PassScope timed(passTimer, frameStats, PassTimer::Sky);
+            DrawSkybox();
+        }
+        PassScope timed(passTimer, frameStats, PassTimer::Scene);
         DrawScene();
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    PassScope timed(passTimer, PassTimer::Resolve);
+    if (!resolve) return;
+    PassScope timed(passTimer, frameStats, PassTimer::Resolve);
     ResolveMultisample();
 }
 

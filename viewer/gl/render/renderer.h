@@ -66,6 +66,11 @@ public:
     SamplingChoice sampling;
     // Off only to compare: the same pixels, every object handed to the driver.
     bool leaveOutObjectsUnderSamples = true;
+    // Off only to compare: objects in the batches' first-seen order instead of nearest first.
+    bool drawNearToFar = true;
+    // Off only to compare: the sky drawn first over the whole frame, as a
+    // clear, instead of after the scene where nothing else was drawn.
+    bool skyAfterScene = true;
 
     // Builds the first programCount programs, then asks for the sky's mesh and
     // cube texture, creates the screen quad and the PerSceneBlock buffer.
@@ -96,7 +101,8 @@ public:
     void DrawFrame();
     // All of DrawFrame but the swap: the picture is left in the back buffer.
     void RenderFrame();
-    // Sky and scene into the multisample framebuffer, resolved into postFrameBuffers[0].
+    // Scene and sky into the multisample framebuffer, resolved into
+    // postFrameBuffers[0]; with one sample, drawn there directly.
     void RenderScene();
     void DrawSkybox();
     void DrawScene();
@@ -177,4 +183,9 @@ private:
     // The frame's objects that reach the driver, and their blocks.
     std::vector<CSceneObject> drawnObjects;
     std::vector<const PerObjectBlock*> drawnBlocks;
+    // The same nearest first, and what sorts them.
+    std::vector<CSceneObject> sortedObjects;
+    std::vector<const PerObjectBlock*> sortedBlocks;
+    std::vector<float> eyeDistances;
+    std::vector<std::size_t> drawOrder;
 };

@@ -50,6 +50,8 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
             ++i;
         } else if (arg == "--bench") {
             options.bench = true;
+        } else if (arg == "--pass-times") {
+            options.passTimes = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--server" && hasValue) {
@@ -107,8 +109,8 @@ std::string ShaderLogName(std::string_view program) { return std::string(program
 std::string ViewerHelpText(std::string_view program, std::string_view summary) {
     const std::string name(program);
     return "Usage: " + name +
-           " [--server HOST:PORT] [--frames N [--screenshot FILE.png]] [--bench] [--verbose]\n"
-           "       [--sampling auto|anisotropic|trilinear] [--budget N] [--camera X,Z,D,YAW,PITCH]\n"
+           " [--server HOST:PORT] [--frames N [--screenshot FILE.png]] [--bench [--pass-times]]\n"
+           "       [--verbose] [--sampling auto|anisotropic|trilinear] [--budget N] [--camera X,Z,D,YAW,PITCH]\n"
            "\n" +
            std::string(summary) +
            "\n"
@@ -118,7 +120,9 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary) {
            "  --server HOST:PORT     the server to stream from (127.0.0.1:27000)\n"
            "  --frames N             end with code 0 after N frames\n"
            "  --screenshot FILE.png  with --frames: save the last frame\n"
-           "  --bench                print frame-time figures at the end\n"
+           "  --bench                print frame-time figures at the end, with the GPU time of each pass\n"
+           "  --pass-times           with --bench: each pass also waited for and timed by the clock\n"
+           "                         (a software rasterizer's queries miss work; this slows the frame)\n"
            "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
            "                         modes on a software rasterizer), anisotropic or trilinear\n"
            "  --budget N             vexo_9, vexo_08: the most objects held; the farthest go first (50000)\n"

@@ -19,6 +19,7 @@ struct ViewerOptions {
     long long frames = 0;    // 0: run until the window is closed
     std::string screenshot;  // empty: none
     bool bench = false;
+    bool passTimes = false;  // with bench: every pass finished and timed by the clock
     SamplingRequest sampling = SamplingRequest::Auto;
     // vexo_9: the most objects its store holds before it lets far nodes go.
     std::size_t budget = 50000;
@@ -30,7 +31,7 @@ struct ViewerOptions {
 inline constexpr std::string_view kViewerValueOptions[] = {"--server", "--frames", "--screenshot", "--sampling",
                                                            "--budget", "--camera", "-display", "-geometry"};
 
-// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench,
+// Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench, --pass-times,
 // --sampling auto|anisotropic|trilinear, --budget N, --camera X,Z,DISTANCE,YAW,PITCH
 // and --verbose, passing over
 // GLUT's own options, so that it can run before the display is opened.
