@@ -38,13 +38,9 @@ cores_of() { local n=0 part; for part in ${1//,/ }; do
 
 # One viewer run: BUILD_DIR EDITION CORES SEED SIZE MODE(view|walk) -> "p50 mean frames | passes"
 run_case() {
-  local dir=$1 edition=$2 cores=$3 seed=$4 size=$5 mode=$6 port log viewer window prefix
-  local run_dir
-  run_dir=$(mktemp -d "$work/run.XXXXXX")
-  for entry in Resources.xml SHADERS MESHES TEXTURES resources; do
-    [ -e "$dir/../town/$entry" ] && ln -s "$dir/../town/$entry" "$run_dir/$entry"
-  done
-  cd "$run_dir" || return 1
+  local dir=$1 edition=$2 cores=$3 seed=$4 size=$5 mode=$6 port log viewer window prefix run_dir
+  scratch_subtown "$dir/../town" || return 1
+  run_dir=$scratch_subfolder
   port=$(scratch_free_port)
   scratch_settings "$port" 20 60 "$size" "$size" "$seed" 3000
   # taskset execs the server: the pid waited on is the server's own.

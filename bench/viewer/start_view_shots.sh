@@ -25,11 +25,8 @@ work=$PWD
 
 shot() {  # BIN_FOLDER EDITION SEED MODE FILE
   local dir=$1 edition=$2 seed=$3 mode=$4 file=$5 run_dir port server viewer window prefix presses
-  run_dir=$(mktemp -d "$work/run.XXXXXX")
-  for entry in Resources.xml SHADERS MESHES TEXTURES resources; do
-    [ -e "$dir/../town/$entry" ] && ln -s "$dir/../town/$entry" "$run_dir/$entry"
-  done
-  cd "$run_dir" || return 1
+  scratch_subtown "$dir/../town" || return 1
+  run_dir=$scratch_subfolder
   port=$(scratch_free_port)
   scratch_settings "$port" 0 0 30 30 "$seed" 3000
   "$dir/server" >server.log 2>&1 &

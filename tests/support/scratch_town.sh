@@ -4,6 +4,9 @@
 #   scratch_town TOWN          a scratch folder with TOWN's run-time files linked
 #                              in (read only), made the working directory;
 #                              it and every process tracked go at exit
+#   scratch_subtown TOWN       within the scratch folder, a folder of its own with
+#                              TOWN's files (another build's), made the working
+#                              directory; it goes with the scratch folder
 #   scratch_track PID          end PID at exit too
 #   scratch_free_port          a free loopback port
 #   scratch_settings PORT PING_MIN PING_MAX WIDTH HEIGHT SEED OBJECTS_LIMIT
@@ -28,13 +31,23 @@ trap scratch_clean_up EXIT
 
 scratch_track() { scratch_pids+=("$1"); }
 
-scratch_town() {
-  local town=$1 entry
-  scratch_folder=$(mktemp -d "${TMPDIR:-/tmp}/town-scratch.XXXXXX")
+scratch_link_town() {
+  local town=$1 folder=$2 entry
   for entry in Resources.xml SHADERS MESHES TEXTURES resources; do
-    [ -e "$town/$entry" ] && ln -s "$town/$entry" "$scratch_folder/$entry"
+    [ -e "$town/$entry" ] && ln -s "$town/$entry" "$folder/$entry"
   done
+}
+
+scratch_town() {
+  scratch_folder=$(mktemp -d "${TMPDIR:-/tmp}/town-scratch.XXXXXX")
+  scratch_link_town "$1" "$scratch_folder"
   cd "$scratch_folder" || return 1
+}
+
+scratch_subtown() {
+  scratch_subfolder=$(mktemp -d "$scratch_folder/run.XXXXXX")
+  scratch_link_town "$1" "$scratch_subfolder"
+  cd "$scratch_subfolder" || return 1
 }
 
 scratch_free_port() { python3 "$scratch_ports" free; }
