@@ -88,7 +88,7 @@ bool NetworkLoop::Run() {
         int n = events_.Wait(events, kMaxEvents, NextDeadline(Clock::now()));
         if (n < 0) {
             if (errno == EINTR) continue;
-            ReportSocketError("error while waiting for sockets");
+            PostSocketError("error while waiting for sockets");
             return false;
         }
         Clock::time_point now = Clock::now();
@@ -132,7 +132,7 @@ void NetworkLoop::DrainBeforeSleeping() {
 void NetworkLoop::PauseAccept() {
     // The pending connection stays in the backlog; polling the listening
     // socket again now would only fail again at once.
-    if (!events_.Watch(listenFd_, kListenId, EPOLLIN, 0)) ReportSocketError("error while pausing accepts");
+    if (!events_.Watch(listenFd_, kListenId, EPOLLIN, 0)) PostSocketError("error while pausing accepts");
     acceptPaused_ = true;
     acceptPausedAt_ = Clock::now();
     // Only a socket closed from now on can end the shortage.
@@ -142,7 +142,7 @@ void NetworkLoop::PauseAccept() {
 void NetworkLoop::ResumeAccept() {
     if (!events_.Watch(listenFd_, kListenId, 0, EPOLLIN)) {
         // Tried again after the next pause.
-        ReportSocketError("error while resuming accepts");
+        PostSocketError("error while resuming accepts");
         acceptPausedAt_ = Clock::now();
         return;
     }
@@ -163,18 +163,18 @@ void NetworkLoop::AcceptClients() {
             }
             if (err == EINTR) continue;
             if (OutOfDescriptors(err)) {
-                if (!acceptFailureReported_) ReportSocketError("accept error");
+                if (!acceptFailureReported_) PostSocketError("accept error");
                 acceptFailureReported_ = true;
                 PauseAccept();
                 return;
             }
-            ReportSocketError("accept error");
+            PostSocketError("accept error");
             continue;
         }
         int on = 1;
         if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
             // Small replies would wait for acknowledgements: not served at the delays asked for.
-            ReportSocketError("error while setting socket options");
+            PostSocketError("error while setting socket options");
             close(fd);
             continue;
         }
@@ -187,7 +187,7 @@ void NetworkLoop::AcceptClients() {
         engine_.RegisterClient(*owned);
         std::string address = owned->address;
         engine_.Place(std::move(owned));
-        if (engine_.options_.verbose) PrintLine("New client with IP %s accepted;\n", address.c_str());
+        if (engine_.options_.verbose) PostLine("New client with IP %s accepted;\n", address.c_str());
     }
 }
 
@@ -218,7 +218,7 @@ bool NetworkLoop::ReadAndFrame(Connection& c, Clock::time_point now) {
         case ReadOutcome::Failed:
             break;
     }
-    if (engine_.options_.verbose) ReportSocketError("error while recieving data");
+    if (engine_.options_.verbose) PostSocketError("error while recieving data");
     Close(c);
     return false;
 }
@@ -238,12 +238,12 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
             return true;
         case FrameOutcome::InvalidLength:
             if (options.verbose)
-                PrintLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
+                PostLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
                           outcome.length);
             break;
         case FrameOutcome::TooLarge:
             if (options.verbose)
-                PrintLine("Client %s asked for a reply of %zu KiB, more than the server may hold; connection closed;\n",
+                PostLine("Client %s asked for a reply of %zu KiB, more than the server may hold; connection closed;\n",
                           c.address.c_str(), KiB(outcome.bound));
             break;
     }
@@ -253,7 +253,7 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
 
 void NetworkLoop::SendOutput(Connection& c, Clock::time_point now) {
     if (SendQueued(c, buffers_, now) == SendOutcome::Failed && engine_.options_.verbose)
-        ReportSocketError("error while sending data");
+        PostSocketError("error while sending data");
 }
 
 void NetworkLoop::Close(Connection& c) {
@@ -277,7 +277,7 @@ bool NetworkLoop::UpdateInterest(Connection& c) {
     // otherwise be reported again and again.
     if (!events_.Watch(c.fd, c.id, c.interest, want)) {
         // A socket that is not watched would hang its client without a word.
-        ReportSocketError("error while watching a socket");
+        PostSocketError("error while watching a socket");
         Close(c);
         return false;
     }
@@ -405,7 +405,7 @@ void NetworkLoop::QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs) {
     if (a.result.exceedsCap) {
         // Marked broken so that CloseOrResume closes it; later answers are dropped.
         if (engine_.options_.verbose)
-            PrintLine("Client %s asked for a reply of %u KiB, more than the server may hold; connection closed;\n",
+            PostLine("Client %s asked for a reply of %u KiB, more than the server may hold; connection closed;\n",
                       c.address.c_str(), static_cast<unsigned>(KiB(a.result.payloadBytes)));
         c.writeBroken = true;
         return;
@@ -433,7 +433,7 @@ void NetworkLoop::CloseStalledClients(Clock::time_point now) {
         }
         // It holds its whole share and takes nothing: it does not read what it asked for.
         if (engine_.options_.verbose)
-            PrintLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
+            PostLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
         Close(c);
     }
 }
@@ -458,7 +458,7 @@ void NetworkLoop::KeepWithinBudget() {
         });
         Connection& c = *most->second;
         if (engine_.options_.verbose)
-            PrintLine("Memory budget of %zu MiB reached; client %s holding %zu KiB closed;\n", engine_.budget_ >> 20,
+            PostLine("Memory budget of %zu MiB reached; client %s holding %zu KiB closed;\n", engine_.budget_ >> 20,
                       c.address.c_str(), KiB(c.counted));
         Close(c);
     }

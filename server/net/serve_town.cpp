@@ -2,6 +2,7 @@
 
 #include <thread>
 
+#include "console_line.h"
 #include "ending_signals.h"
 #include "message_codec.h"
 #include "network_engine.h"
@@ -54,6 +55,8 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
         table.join();
     }
     FinishEndingSignals();
+    // A console nobody reads holds the ending up for a moment at most.
+    FlushPostedLines();
     return 0;
 }
 

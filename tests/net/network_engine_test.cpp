@@ -5,6 +5,7 @@
 
 #include <iostream>
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -16,6 +17,7 @@
 #include <mutex>
 #include <thread>
 
+#include "console_line.h"
 #include "message_codec.h"
 #include "message_framing.h"
 #include "wire_client.h"
@@ -430,6 +432,7 @@ TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
         ASSERT_TRUE(other.Send(Request(0)));
         EXPECT_TRUE(other.ReadMessage(10000));
     }
+    EXPECT_TRUE(FlushPostedLines(std::chrono::seconds(5)));
     out += testing::internal::GetCapturedStdout();
     EXPECT_EQ(Occurrences(out, "Memory budget of 24 MiB reached;"), closed) << out;
     // Failures inside the captured part went into out.
@@ -506,6 +509,28 @@ TEST(NetworkEngine, ReadingPausesWhileTooManyRequestBytesWaitForTheirReplies) {
 TEST(NetworkEngine, NoDescriptorForTheListenerIsReportedInItsOwnWords) {
     EXPECT_EXIT(ListenWithoutDescriptors(), testing::ExitedWithCode(0),
                 "^SocketUtil: error while creating a UDP socket \\(24\\);\n$");
+}
+
+// Serves 300 clients with every accept line going to a console nobody reads
+// (a pipe of one page); exit code 0 when all were answered.
+[[noreturn]] void ServeWithAnUnreadConsole() {
+    int fds[2];
+    if (pipe(fds) != 0) _exit(2);
+    fcntl(fds[1], F_SETPIPE_SZ, 4096);
+    dup2(fds[1], STDOUT_FILENO);
+    EngineOptions o = Quiet();
+    o.verbose = true;
+    // Left running: the child ends with _exit.
+    auto* server = new EchoServer(o);
+    for (int i = 0; i < 300; ++i) {
+        auto c = WireClient::Connect(server->Port());
+        if (!c || !c->Send(Request(0)) || !c->ReadMessage(5000)) _exit(1);
+    }
+    _exit(0);
+}
+
+TEST(NetworkEngine, AConsoleNobodyReadsNeverHoldsUpTheClients) {
+    EXPECT_EXIT(ServeWithAnUnreadConsole(), testing::ExitedWithCode(0), "");
 }
 
 TEST(NetworkEngine, ClientThatDoesNotReadIsDisconnectedAtTheCap) {
