@@ -28,7 +28,7 @@ int main(int argc, char** argv) {
     // Answered before anything is opened or started; the rest of the command line is not used.
     if (PrintInfoRequested(argc, argv, "server", kHelp)) return 0;
     // Before any thread exists, so that every thread inherits the mask.
-    net::StartEndingSignals();
+    if (!net::StartEndingSignals()) return 1;
     // A log written to a file or a pipe shows each line when it happens.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
 

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 namespace net {
@@ -42,14 +43,21 @@ void Watch() {
 
 }  // namespace
 
-void StartEndingSignals() {
+bool StartEndingSignals() {
     sigemptyset(&endingSet);
     sigaddset(&endingSet, SIGTERM);
     struct sigaction interrupt {};
     if (sigaction(SIGINT, nullptr, &interrupt) == 0 && interrupt.sa_handler != SIG_IGN) sigaddset(&endingSet, SIGINT);
     // Threads started from here on inherit the mask.
     pthread_sigmask(SIG_BLOCK, &endingSet, nullptr);
-    watcher = new std::thread(Watch);
+    try {
+        watcher = new std::thread(Watch);
+    } catch (const std::system_error& e) {
+        std::printf("Server: could not start the signal watcher (%s);\n", e.what());
+        std::fflush(stdout);
+        return false;
+    }
+    return true;
 }
 
 void OnEndingSignal(std::function<void()> stop) {

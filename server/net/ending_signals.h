@@ -13,8 +13,9 @@ namespace net {
 // A SIGINT that was ignored when the process started (a program started in
 // the background of a script) stays ignored.
 
-// Call first in main, before any other thread exists.
-void StartEndingSignals();
+// Call first in main, before any other thread exists. False, with one line
+// printed, when the watcher cannot start.
+bool StartEndingSignals();
 // What a signal does from now on instead of ending the process at once.
 void OnEndingSignal(std::function<void()> stop);
 // Ends and joins the watcher.

@@ -5,8 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
+#include <system_error>
 #include <thread>
 
+#include "console_line.h"
 #include "network_loop.h"
 #include "server_clock.h"
 #include "socket_util.h"
@@ -37,6 +40,16 @@ NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
       replyThreads_(options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency())) {
     unsigned loops = options_.networkThreads ? options_.networkThreads : DefaultNetworkThreads();
     for (uint32_t i = 0; i < loops; ++i) loops_.push_back(std::make_unique<NetworkLoop>(*this, i));
+    activeLoops_.store(loops_.size());
+}
+
+std::thread NetworkEngine::StartThread(std::function<void()> body) {
+    if (options_.startThread) return options_.startThread(std::move(body));
+    return std::thread(std::move(body));
+}
+
+std::span<const std::unique_ptr<NetworkLoop>> NetworkEngine::ActiveLoops() const {
+    return std::span(loops_).first(activeLoops_.load(std::memory_order_relaxed));
 }
 
 NetworkEngine::~NetworkEngine() {
@@ -86,10 +99,24 @@ uint16_t NetworkEngine::Port() const {
 void NetworkEngine::RunNetworkLoop() {
     if (!Listen()) return;
     std::vector<std::thread> others;
-    for (size_t i = 1; i < loops_.size(); ++i)
-        others.emplace_back([this, i] {
-            if (!loops_[i]->Run()) Stop();
-        });
+    for (size_t i = 1; i < loops_.size(); ++i) {
+        try {
+            others.push_back(StartThread([this, i] {
+                if (!loops_[i]->Run()) Stop();
+            }));
+        } catch (const std::system_error& e) {
+            // Nothing is placed yet: the loops that did not start get no connection.
+            activeLoops_.store(i);
+            PostLine("Server: could not start network thread %zu (%s); serving with %zu of %zu;\n", i + 1, e.what(),
+                      i, loops_.size());
+            break;
+        } catch (const std::bad_alloc&) {
+            activeLoops_.store(i);
+            PostLine("Server: could not start network thread %zu (not enough memory); serving with %zu of %zu;\n",
+                      i + 1, i, loops_.size());
+            break;
+        }
+    }
     loops_.front()->Run();
     // One loop failing ends the server, as it would with one loop.
     Stop();
@@ -132,13 +159,13 @@ size_t NetworkEngine::Share() const {
 
 size_t NetworkEngine::TotalHeld() const {
     size_t sum = 0;
-    for (const auto& loop : loops_) sum += loop->HeldBytes();
+    for (const auto& loop : ActiveLoops()) sum += loop->HeldBytes();
     return sum;
 }
 
 size_t NetworkEngine::TotalConnections() const {
     size_t sum = 0;
-    for (const auto& loop : loops_) sum += loop->ConnectionCount();
+    for (const auto& loop : ActiveLoops()) sum += loop->ConnectionCount();
     return sum;
 }
 
@@ -146,7 +173,7 @@ int NetworkEngine::FurthestOverItsPart() const {
     size_t connections = std::max<size_t>(1, TotalConnections());
     int furthest = -1;
     double most = 0;
-    for (size_t i = 0; i < loops_.size(); ++i) {
+    for (size_t i = 0; i < ActiveLoops().size(); ++i) {
         double part = static_cast<double>(budget_) * static_cast<double>(loops_[i]->ConnectionCount()) /
                       static_cast<double>(connections);
         double over = static_cast<double>(loops_[i]->HeldBytes()) - part;
@@ -162,13 +189,14 @@ void NetworkEngine::Place(std::unique_ptr<Connection> connection) {
     // The first loop with room, so that few clients share one thread's
     // batches; when all are full, the one with the fewest.
     NetworkLoop* target = nullptr;
-    for (auto& loop : loops_)
+    auto loops = ActiveLoops();
+    for (auto& loop : loops)
         if (loop->ConnectionCount() < options_.connectionsPerNetworkThread) {
             target = loop.get();
             break;
         }
     if (!target)
-        target = std::min_element(loops_.begin(), loops_.end(), [](const auto& a, const auto& b) {
+        target = std::min_element(loops.begin(), loops.end(), [](const auto& a, const auto& b) {
                      return a->ConnectionCount() < b->ConnectionCount();
                  })->get();
     target->AddConnection(std::move(connection));
@@ -227,8 +255,15 @@ QueryAnswer NetworkEngine::Answer(QueryJob& job) {
     a.charge = job.charge;
     if (!job.gone->load(std::memory_order_relaxed)) {
         a.reply = std::move(job.buffer);
-        a.result = handler_(job.query, budget_, a.reply);
-        a.computed = true;
+        try {
+            a.result = handler_(job.query, budget_, a.reply);
+            a.computed = true;
+        } catch (const std::bad_alloc&) {
+            // This one answer is lost, not the server: its client is closed.
+            std::vector<uint8_t>().swap(a.reply);
+            a.result = {};
+            a.outOfMemory = true;
+        }
     }
     return a;
 }
@@ -243,15 +278,39 @@ void NetworkEngine::Worker() {
             job = std::move(work_.front());
             work_.pop_front();
         }
-        uint32_t loop = job.loop;
-        loops_[loop]->ReturnAnswer(Answer(job));
+        NetworkLoop& loop = *loops_[job.loop];
+        QueryAnswer answer = Answer(job);
+        try {
+            loop.ReturnAnswer(std::move(answer));
+        } catch (const std::bad_alloc&) {
+            // The hand-over could not grow: without its reply the answer
+            // still tells the loop to close the client rather than wait.
+            std::vector<uint8_t>().swap(answer.reply);
+            answer.outOfMemory = true;
+            try {
+                loop.ReturnAnswer(std::move(answer));
+            } catch (const std::bad_alloc&) {
+            }
+        }
     }
 }
 
 void NetworkEngine::ReplyLoop() {
     std::vector<std::thread> others;
     others.reserve(replyThreads_ - 1);
-    for (unsigned i = 1; i < replyThreads_; ++i) others.emplace_back([this] { Worker(); });
+    for (unsigned i = 1; i < replyThreads_; ++i) {
+        try {
+            others.push_back(StartThread([this] { Worker(); }));
+        } catch (const std::system_error& e) {
+            PostLine("Server: could not start reply thread %u (%s); answering with %u of %u;\n", i + 1, e.what(), i,
+                      replyThreads_);
+            break;
+        } catch (const std::bad_alloc&) {
+            PostLine("Server: could not start reply thread %u (not enough memory); answering with %u of %u;\n", i + 1,
+                      i, replyThreads_);
+            break;
+        }
+    }
     Worker();
     for (std::thread& t : others) t.join();
 }

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "clients_table.h"
@@ -56,6 +57,9 @@ struct EngineOptions {
     // The largest reply a request can make, known before the work; requests
     // are charged by it. Unset: charged by the request's own size.
     std::function<size_t(std::span<const uint8_t> message)> replyBound;
+    // Starts the engine's threads (throws std::system_error when one cannot
+    // start); unset: std::thread.
+    std::function<std::thread(std::function<void()>)> startThread;
 };
 
 // A sixteenth of the machine's physical memory.
@@ -90,10 +94,12 @@ public:
     // The bound port, host order (after Listen).
     uint16_t Port() const;
 
-    // Serves until Stop; returns at once when Listen fails.
+    // Serves until Stop; returns at once when Listen fails. Network threads
+    // that cannot start are reported with one line; it serves with the others.
     void RunNetworkLoop();
     // Runs the reply threads (this one among them); returns after Stop, once
-    // every one of them has finished the query in hand.
+    // every one of them has finished the query in hand. Those that cannot
+    // start are reported with one line; it answers with the others.
     void ReplyLoop();
     // Ends the network loops and the reply threads; safe from any thread.
     void Stop();
@@ -105,6 +111,9 @@ private:
     friend class NetworkLoop;
 
     bool Running() const { return keepRunning_.load(std::memory_order_relaxed); }
+    std::thread StartThread(std::function<void()> body);
+    // The loops that run: the first activeLoops_ of loops_.
+    std::span<const std::unique_ptr<NetworkLoop>> ActiveLoops() const;
     uint32_t DrawDelay();
     // What one client may have in flight now: maxUnsentBytes, or less when
     // many clients share the budget.
@@ -136,6 +145,8 @@ private:
     std::atomic<bool> descriptorFreed_{false};
     // Made with the engine, so that Stop may run on any thread at any time.
     std::vector<std::unique_ptr<NetworkLoop>> loops_;
+    // Lowered before the first connection is placed and not changed after.
+    std::atomic<size_t> activeLoops_{0};
 
     std::mutex drawMutex_;
     std::mutex budgetMutex_;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "connection_io.h"
 #include "console_line.h"
@@ -103,7 +104,7 @@ bool NetworkLoop::Run() {
             if (id == kListenId) {
                 AcceptClients();
             } else if (id != EventLoop::kWakeId) {
-                HandleConnectionEvent(id, events[i].events, now);
+                HandleEventOrClose(id, events[i].events, now);
             }
             if ((i + 1) % kEventsBetweenDueChecks == 0 && !dueTimes_.empty()) {
                 Clock::time_point t = Clock::now();
@@ -119,14 +120,33 @@ void NetworkLoop::DrainBeforeSleeping() {
     // Each round frames only input already read, so it ends.
     do {
         Clock::time_point now = Clock::now();
-        TakeHandedOver(now);
-        BookReceived(now);
-        SendFallenDue(Clock::now());
+        try {
+            TakeHandedOver(now);
+            BookReceived(now);
+            SendFallenDue(Clock::now());
+        } catch (const std::bad_alloc&) {
+            // The requests of this round are dropped; their clients are
+            // closed so that none waits for a reply that will not come.
+            DropReceivedAndTheirClients();
+        }
     } while (!received_.empty());
     Clock::time_point now = Clock::now();
     CloseStalledClients(now);
     KeepWithinBudget();
     if (deadDueTimes_ > 64 && deadDueTimes_ * 2 > dueTimes_.size()) DropDeadDueTimes();
+}
+
+void NetworkLoop::DropReceivedAndTheirClients() {
+    std::vector<QueryJob> dropped;
+    dropped.swap(received_);
+    for (const QueryJob& job : dropped) {
+        auto it = connections_.find(job.query.connectionId);
+        if (it == connections_.end()) continue;
+        if (engine_.options_.verbose)
+            PostLine("Client %s: not enough memory for its requests; connection closed;\n",
+                     it->second->address.c_str());
+        Close(*it->second);
+    }
 }
 
 void NetworkLoop::PauseAccept() {
@@ -195,6 +215,20 @@ void NetworkLoop::StartServing(std::unique_ptr<Connection> owned) {
     Connection& c = *owned;
     connections_.emplace(c.id, std::move(owned));
     UpdateInterest(c);
+}
+
+void NetworkLoop::HandleEventOrClose(uint64_t id, uint32_t events, Clock::time_point now) {
+    try {
+        HandleConnectionEvent(id, events, now);
+    } catch (const std::bad_alloc&) {
+        // What it sent or was sent could not be held: that client goes, the server stays.
+        auto it = connections_.find(id);
+        if (it == connections_.end()) return;
+        if (engine_.options_.verbose)
+            PostLine("Client %s: not enough memory for its requests; connection closed;\n",
+                     it->second->address.c_str());
+        Close(*it->second);
+    }
 }
 
 void NetworkLoop::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::time_point now) {
@@ -328,13 +362,20 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
         auto it = connections_.find(job.query.connectionId);
         if (it == connections_.end()) continue;  // closed after it was framed
         Connection& c = *it->second;
-        dueTimes_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
-        c.order.BookDue();
-        job.buffer = buffers_.Take();
-        // Sent by SendFallenDue, in due order behind any earlier query still at work.
-        if (delay == 0 && AnswerOnThisThread(c, job)) continue;
-        c.order.QueueForWork(std::move(job));
-        c.order.MoveStartableWork(batch);
+        try {
+            dueTimes_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
+            c.order.BookDue();
+            job.buffer = buffers_.Take();
+            // Sent by SendFallenDue, in due order behind any earlier query still at work.
+            if (delay == 0 && AnswerOnThisThread(c, job)) continue;
+            c.order.QueueForWork(std::move(job));
+            c.order.MoveStartableWork(batch);
+        } catch (const std::bad_alloc&) {
+            // Its order would wait for a query that was never booked.
+            if (engine_.options_.verbose)
+                PostLine("Client %s: not enough memory for its requests; connection closed;\n", c.address.c_str());
+            Close(c);
+        }
     }
     engine_.PushWork(batch);
 }
@@ -402,6 +443,12 @@ void NetworkLoop::QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs) {
     c.charged -= a.charge;
     engine_.CountDelivered(c, a, nowMs);
     if (c.writeBroken) return;
+    if (a.outOfMemory) {
+        if (engine_.options_.verbose)
+            PostLine("Client %s: not enough memory for its reply; connection closed;\n", c.address.c_str());
+        c.writeBroken = true;
+        return;
+    }
     if (a.result.exceedsCap) {
         // Marked broken so that CloseOrResume closes it; later answers are dropped.
         if (engine_.options_.verbose)

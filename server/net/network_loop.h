@@ -66,7 +66,10 @@ private:
     void PauseAccept();
     void ResumeAccept();
     void StartServing(std::unique_ptr<Connection> owned);
+    // Closes the connection when memory runs out while handling its event.
+    void HandleEventOrClose(uint64_t id, uint32_t events, Clock::time_point now);
     void HandleConnectionEvent(uint64_t id, uint32_t events, Clock::time_point now);
+    void DropReceivedAndTheirClients();
     // These return false when they closed c.
     bool ReadAndFrame(Connection& c, Clock::time_point now);
     bool FrameInput(Connection& c, Clock::time_point now);

@@ -42,6 +42,8 @@ struct QueryAnswer {
     size_t charge = 0;
     // False when the connection was gone and the query was skipped.
     bool computed = false;
+    // Memory ran out while answering: nothing is sent, the client is closed.
+    bool outOfMemory = false;
     QueryResult result;
     std::vector<uint8_t> reply;
 };

@@ -1,5 +1,6 @@
 #include "serve_town.h"
 
+#include <system_error>
 #include <thread>
 
 #include "console_line.h"
@@ -41,10 +42,28 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     // SIGINT and SIGTERM stop the loops; the threads are joined below.
     OnEndingSignal([engine] { engine->Stop(); });
     std::jthread table;
-    if (settings.showClients)
-        table = std::jthread(
-            [engine](std::stop_token stop) { ClientsTableLoop([engine] { return engine->SnapshotClients(); }, stop); });
-    std::thread replies([engine] { engine->ReplyLoop(); });
+    if (settings.showClients) {
+        try {
+            table = std::jthread([engine](std::stop_token stop) {
+                ClientsTableLoop([engine] { return engine->SnapshotClients(); }, stop);
+            });
+        } catch (const std::system_error& e) {
+            PrintLine("Server: could not start the clients table (%s); serving without it;\n", e.what());
+        }
+    }
+    std::thread replies;
+    try {
+        replies = std::thread([engine] { engine->ReplyLoop(); });
+    } catch (const std::system_error& e) {
+        // Without one reply thread no large query would ever be answered.
+        PrintLine("Server: could not start the reply threads (%s);\n", e.what());
+        if (table.joinable()) {
+            table.request_stop();
+            table.join();
+        }
+        FinishEndingSignals();
+        return 1;
+    }
     engine->RunNetworkLoop();
 
     // Also when the listening socket failed and nothing was signalled.

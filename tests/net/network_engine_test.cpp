@@ -15,6 +15,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "console_line.h"
@@ -81,6 +82,8 @@ private:
         ++handled_;
         uint8_t type = TypeOf(q.message);
         if (type == 9) return 0;
+        // Type 7 finds no memory for its reply.
+        if (type == 7) throw std::bad_alloc();
         // Type 5 takes as many milliseconds to answer as its first byte says.
         if (type == 5 && q.message.size() > 11) std::this_thread::sleep_for(std::chrono::milliseconds(q.message[11]));
         std::vector<uint8_t> payload(q.message.begin() + 11, q.message.end());
@@ -637,6 +640,76 @@ TEST(NetworkEngine, PipelinedRequestsAreAllAnswered) {
             seen[n] = true;
         }
         EXPECT_EQ(got, k.requests);
+    }
+}
+
+// Memory that runs out while one reply is made costs that client alone: it
+// is closed with one line, the others are served on, on the network thread
+// and at the pool alike.
+TEST(NetworkEngine, NoMemoryForAReplyClosesThatClientOnly) {
+    for (bool onTheLoop : {true, false}) {
+        SCOPED_TRACE(onTheLoop ? "answered on the network thread" : "answered at the pool");
+        EngineOptions o = Quiet();
+        o.verbose = true;
+        if (onTheLoop) o.replyBound = [](std::span<const uint8_t>) -> size_t { return 1024; };
+        testing::internal::CaptureStdout();
+        {
+            EchoServer server(o);
+            WireClient other = Connect(server);
+            WireClient c = Connect(server);
+            ASSERT_TRUE(c.Send(Request(7, {1})));
+            EXPECT_TRUE(c.ClosedByPeer(5000));
+            ASSERT_TRUE(other.Send(Request(2, {3})));
+            EXPECT_TRUE(other.ReadMessage(5000));
+            EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
+        }
+        EXPECT_TRUE(FlushPostedLines(std::chrono::seconds(5)));
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Occurrences(out, "Client 127.0.0.1: not enough memory for its reply; connection closed;\n"), 1u)
+            << out;
+    }
+}
+
+// Threads that cannot start (no memory for their stacks, a process limit):
+// one line for each kind, and the engine serves with the threads it has.
+TEST(NetworkEngine, ThreadsThatCannotStartLeaveTheOthersServing) {
+    struct Case {
+        const char* name;
+        int startable;  // threads that start before the rest fail
+    };
+    const Case cases[] = {{"none starts", 0}, {"one starts", 1}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EngineOptions o = Quiet();
+        o.verbose = true;
+        o.replyThreads = 3;
+        auto started = std::make_shared<std::atomic<int>>(0);
+        const int startable = k.startable;
+        o.startThread = [started, startable](std::function<void()> body) {
+            if (started->fetch_add(1) >= startable)
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+            return std::thread(std::move(body));
+        };
+        testing::internal::CaptureStdout();
+        {
+            EchoServer server(o);
+            // Three clients: one for each loop there would be.
+            std::vector<WireClient> clients;
+            for (int i = 0; i < 3; ++i) clients.push_back(Connect(server));
+            for (auto& c : clients) {
+                ASSERT_TRUE(c.Send(Request(2, {4})));
+                EXPECT_TRUE(c.ReadMessage(5000));
+            }
+        }
+        EXPECT_TRUE(FlushPostedLines(std::chrono::seconds(5)));
+        const std::string out = testing::internal::GetCapturedStdout();
+        // Each kind needs two threads more than the one it runs on: both fall short.
+        EXPECT_EQ(Occurrences(out, "Server: could not start network thread "), 1u) << out;
+        EXPECT_EQ(Occurrences(out, "Server: could not start reply thread "), 1u) << out;
+        if (k.startable == 0) {
+            EXPECT_EQ(Occurrences(out, "serving with 1 of 3;\n"), 1u) << out;
+            EXPECT_EQ(Occurrences(out, "answering with 1 of 3;\n"), 1u) << out;
+        }
     }
 }
 
