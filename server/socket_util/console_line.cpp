@@ -6,6 +6,7 @@
 #include <string>
 
 #include "console_writer.h"
+#include "socket_util.h"
 
 namespace net {
 
@@ -49,14 +50,7 @@ void PostLine(const char* format, ...) {
     PostedConsole().Post(std::move(text));
 }
 
-void PostSocketError(std::string_view message, int code) {
-    std::string line = "SocketUtil: ";
-    line += message;
-    line += " (";
-    line += std::to_string(code);
-    line += ");\n";
-    PostedConsole().Post(std::move(line));
-}
+void PostSocketError(std::string_view message, int code) { PostedConsole().Post(SocketErrorLine(message, code)); }
 
 void PostSocketError(std::string_view message) { PostSocketError(message, errno); }
 

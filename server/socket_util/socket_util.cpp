@@ -11,12 +11,17 @@ void StartWinSock() { std::signal(SIGPIPE, SIG_IGN); }
 
 void ReportSocketError(std::string_view message) { ReportSocketError(message, errno); }
 
-void ReportSocketError(std::string_view message, int code) {
+std::string SocketErrorLine(std::string_view message, int code) {
     std::string line = "SocketUtil: ";
     line += message;
     line += " (";
     line += std::to_string(code);
     line += ");\n";
+    return line;
+}
+
+void ReportSocketError(std::string_view message, int code) {
+    const std::string line = SocketErrorLine(message, code);
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fflush(stdout);
 }

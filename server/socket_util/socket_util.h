@@ -12,6 +12,8 @@ void StartWinSock();
 void ReportSocketError(std::string_view message);
 // The same with an error code the caller already holds (e.g. from SO_ERROR).
 void ReportSocketError(std::string_view message, int code);
+// That line, newline included.
+std::string SocketErrorLine(std::string_view message, int code);
 
 // Binds a socket of its own to the address and lets it go again, so that a
 // busy port is known before the town is built rather than after; reports the
