@@ -316,6 +316,7 @@ TEST(NetworkEngine, InvalidLengthsCloseTheConnection) {
         ASSERT_TRUE(d.Send(Request(0)));
         EXPECT_TRUE(d.ReadMessage(5000)) << length;
         EXPECT_EQ(ClientsSettlingAt(server, 1), 1u);
+        EXPECT_TRUE(FlushPostedLines(std::chrono::seconds(5)));
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_NE(out.find("Client 127.0.0.1 sent a message of invalid length " + std::to_string(length) +
                            "; connection closed;\n"),
