@@ -122,6 +122,22 @@ void ExpectSoundLayout(const DrawBatcher& b, const std::vector<CSceneObject>& ob
     }
 }
 
+TEST(DrawBatches, MeshLevelsOfOneModelAreDrawsOfTheirOwn) {
+    const std::vector<CSceneObject> objects = {Object(1, 0, 5, 1), Object(2, 0, 5, 1), Object(3, 0, 5, 1)};
+    DrawBatcher b;
+    b.LayOut(objects, 128, kStride, 1, {0, 2, 0});
+    ASSERT_EQ(b.batches.size(), 2u);
+    EXPECT_EQ(b.batches[0].level, 0);
+    EXPECT_EQ(b.batches[0].count, 2);
+    EXPECT_EQ(b.batches[1].level, 2);
+    EXPECT_EQ(b.batches[1].count, 1);
+    EXPECT_EQ(b.offsets[1], b.batches[1].offset);
+    ExpectSoundLayout(b, objects, 128, 1);
+    b.LayOut(objects, 128, kStride, 1);
+    ASSERT_EQ(b.batches.size(), 1u) << "without levels, the full mesh for all";
+    EXPECT_EQ(b.batches[0].level, 0);
+}
+
 TEST(DrawBatches, GroupsByMeshAndTextureInOrderOfFirstAppearance) {
     const std::vector<CSceneObject> objects = {Object(1, 0, 5, 1), Object(2, 0, 3, 1), Object(3, 0, 5, 1),
                                                Object(4, 0, 5, 2), Object(5, 0, 3, 1), Object(6, 0, -1, 0)};

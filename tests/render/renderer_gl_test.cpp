@@ -6,6 +6,7 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -66,6 +67,26 @@ void WriteCube(const fs::path& path) {
     }
 }
 
+// A smooth sphere of radius 1 (rings x segments quads), counter-clockwise seen from outside.
+void WriteSphere(const fs::path& path, int rings, int segments) {
+    fs::create_directories(path.parent_path());
+    std::ofstream obj(path);
+    obj << "vt 0.5 0.5\n";
+    for (int r = 0; r <= rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            const float theta = 3.14159265f * float(r) / float(rings), phi = 6.28318531f * float(s) / float(segments);
+            const float x = std::sin(theta) * std::cos(phi), y = std::cos(theta), z = -std::sin(theta) * std::sin(phi);
+            obj << "v " << x << ' ' << y << ' ' << z << "\nvn " << x << ' ' << y << ' ' << z << '\n';
+        }
+    const auto at = [&](int r, int s) { return r * segments + s % segments + 1; };
+    const auto corner = [&](int v) { return " " + std::to_string(v) + "/1/" + std::to_string(v); };
+    for (int r = 0; r < rings; ++r)
+        for (int s = 0; s < segments; ++s) {
+            obj << "f" << corner(at(r, s)) << corner(at(r + 1, s)) << corner(at(r + 1, s + 1)) << '\n';
+            obj << "f" << corner(at(r, s)) << corner(at(r + 1, s + 1)) << corner(at(r, s + 1)) << '\n';
+        }
+}
+
 std::string startLog;
 fs::path runtimeFolder;
 // Built once with its programs, as at the viewer's start-up; the cases share it.
@@ -80,6 +101,7 @@ void PrepareRuntimeFolder() {
     for (const auto& entry : fs::directory_iterator(TOWN_SHADER_SOURCE_DIR))
         fs::copy_file(entry.path(), dir / "SHADERS" / entry.path().filename());
     WriteCube(dir / "MESHES" / "box.obj");
+    WriteSphere(dir / "MESHES" / "sphere.obj", 24, 32);
     for (const char* face : {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"})
         WritePng(dir / (std::string(CRenderer::kSkyboxTexture) + face + ".png"), kSky);
     WritePng(dir / "TEXTURES" / "red.png", kRed);
@@ -438,6 +460,48 @@ TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
             EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2), depthWithout);
             EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f) << "sky";
         }
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// A distant object's simpler mesh stays within its pixel bound: the picture
+// barely changes, while the far sphere is drawn with fewer triangles.
+TEST_F(RendererGl, DistantMeshLevelsKeepTheShape) {
+    CSceneObject& sphere = store.nodes[1].objects[1];
+    sphere.meshIndex = CResourceManager::Instance().GetMesh("MESHES/sphere.obj");
+    const CMesh& mesh = *CResourceManager::Instance().meshes[std::size_t(sphere.meshIndex)];
+    ASSERT_GE(mesh.levels.size(), 2u);
+    store.nodes[1].aabbHalf = {200, 200, 200};
+    const struct {
+        const char* name;
+        float distance;  // along the view, from the target
+        bool simpler;
+    } cases[] = {{"near: the full mesh", 0.0f, false}, {"far: a simpler level", -60.0f, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Mat4 view = camera.UpdateView();
+        const Vec3 back{view.m[0][2], view.m[1][2], view.m[2][2]};
+        sphere.modelMatrix = Mat4::Identity();
+        for (int a = 0; a < 3; ++a) sphere.modelMatrix.m[a][a] = 4.0f;
+        sphere.modelMatrix.m[3][0] = back.x * c.distance;
+        sphere.modelMatrix.m[3][1] = back.y * c.distance;
+        sphere.modelMatrix.m[3][2] = back.z * c.distance;
+        renderer.levelPixelError = 0.0f;
+        Frame();
+        const std::vector<unsigned char> full = ReadPicture(renderer.PostFrameBuffer(0).framebuffer, kWidth, kHeight);
+        renderer.levelPixelError = 1.0f;
+        Frame();
+        ASSERT_EQ(renderer.Batcher().batches.size(), 1u);
+        EXPECT_EQ(renderer.Batcher().batches[0].level > 0, c.simpler);
+        const std::vector<unsigned char> levelled =
+            ReadPicture(renderer.PostFrameBuffer(0).framebuffer, kWidth, kHeight);
+        int differing = 0, covered = 0;
+        for (std::size_t i = 0; i < full.size(); i += 4) {
+            differing += std::abs(int(full[i]) - int(levelled[i])) > 24;
+            covered += Pixel{full[i], full[i + 1], full[i + 2]}.Reddish();
+        }
+        EXPECT_GT(covered, 100);
+        EXPECT_LE(differing, covered / 10 + 4) << "at most the outline moves, by about a pixel";
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 
@@ -182,7 +183,8 @@ void CRenderer::DrawScene() {
         drawnObjects.swap(sortedObjects);
         drawnBlocks.swap(sortedBlocks);
     }
-    batcher.LayOut(drawnObjects, blocksPerDraw, sizeof(PerObjectBlock), std::size_t(blockAlignment));
+    ChooseLevels(projection);
+    batcher.LayOut(drawnObjects, blocksPerDraw, sizeof(PerObjectBlock), std::size_t(blockAlignment), drawLevels);
     frameBlockBytes.assign(batcher.bytes, 0);
     for (std::size_t i = 0; i < drawnObjects.size(); ++i)
         std::memcpy(frameBlockBytes.data() + batcher.offsets[i], drawnBlocks[i], sizeof(PerObjectBlock));
@@ -203,11 +205,47 @@ void CRenderer::DrawScene() {
         if (meshIndex < resources.meshes.size() && resources.meshes[meshIndex] &&
             resources.meshes[meshIndex]->vertexCount != 0) {
             const CMesh& mesh = *resources.meshes[meshIndex];
-            glBindVertexArray(mesh.vao);
-            glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount, batch.count);
+            const auto level = std::size_t(batch.level);
+            if (drawIndexed && mesh.indexedVao != 0 && level < mesh.levels.size()) {
+                const MeshLevel& indices = mesh.levels[level];
+                glBindVertexArray(mesh.indexedVao);
+                glDrawElementsInstanced(GL_TRIANGLES, GLsizei(indices.indexCount), GL_UNSIGNED_INT,
+                                        reinterpret_cast<const void*>(std::size_t(indices.firstIndex) * 4),
+                                        batch.count);
+            } else {
+                glBindVertexArray(mesh.vao);
+                glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount, batch.count);
+            }
         }
     }
     glBindVertexArray(0);
+}
+
+void CRenderer::ChooseLevels(const Mat4& projection) {
+    drawLevels.assign(drawnObjects.size(), 0);
+    if (!drawIndexed || !(levelPixelError > 0.0f)) return;
+    CResourceManager& resources = CResourceManager::Instance();
+    // Pixels per unit at distance 1.
+    const float pixelsPerUnit = 0.5f * float(windowHeight) * projection.m[1][1];
+    for (std::size_t i = 0; i < drawnObjects.size(); ++i) {
+        const auto meshIndex = std::size_t(unsigned(drawnObjects[i].meshIndex));
+        const CMesh* mesh = meshIndex < resources.meshes.size() ? resources.meshes[meshIndex].get() : nullptr;
+        if (!mesh || mesh->levels.size() < 2 || mesh->bounds.empty) continue;
+        const Mat4& modelView = drawnBlocks[i]->modelView;
+        float scale = 0.0f;
+        for (int column = 0; column < 3; ++column)
+            scale = std::max(scale, std::sqrt(modelView.m[column][0] * modelView.m[column][0] +
+                                              modelView.m[column][1] * modelView.m[column][1] +
+                                              modelView.m[column][2] * modelView.m[column][2]));
+        const Vec3& far = mesh->bounds.max;
+        const Vec3& near = mesh->bounds.min;
+        const float reach =
+            scale * std::sqrt(std::max(far.x * far.x, near.x * near.x) + std::max(far.y * far.y, near.y * near.y) +
+                              std::max(far.z * far.z, near.z * near.z));
+        // The nearest the surface can come to the eye.
+        const float distance = std::sqrt(EyeDistanceSquared(modelView)) - reach;
+        drawLevels[i] = ChooseMeshLevel(mesh->levels, distance, pixelsPerUnit * scale, levelPixelError);
+    }
 }
 
 void CRenderer::DrawFrame() {

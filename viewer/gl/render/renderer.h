@@ -71,6 +71,11 @@ public:
     // Off only to compare: the sky drawn first over the whole frame, as a
     // clear, instead of after the scene where nothing else was drawn.
     bool skyAfterScene = true;
+    // Off only to compare: the OBJ's corners as they are, unindexed, in file order.
+    bool drawIndexed = true;
+    // A distant object takes its mesh's simplest level whose departure from
+    // the full mesh spans at most this many pixels (0: always the full mesh).
+    float levelPixelError = 1.0f;
 
     // Builds the first programCount programs, then asks for the sky's mesh and
     // cube texture, creates the screen quad and the PerSceneBlock buffer.
@@ -138,6 +143,8 @@ public:
 
 private:
     void BuildPrograms(int programCount);
+    // drawLevels for drawnObjects: each one's mesh level by its distance.
+    void ChooseLevels(const Mat4& projection);
     // The bound framebuffer's sample positions and the viewport.
     SamplePattern BoundSamplePattern() const;
 
@@ -187,5 +194,6 @@ private:
     std::vector<CSceneObject> sortedObjects;
     std::vector<const PerObjectBlock*> sortedBlocks;
     std::vector<float> eyeDistances;
+    std::vector<int> drawLevels;
     std::vector<std::size_t> drawOrder;
 };

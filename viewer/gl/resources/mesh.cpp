@@ -10,16 +10,17 @@ int CMesh::LoadObj(const std::string& path) {
     return 0;
 }
 
-void CMesh::Upload(const ObjGeometry& geometry) {
-    vertexCount = geometry.vertexCount;
-    bounds = BoundsOf(geometry);
-    glGenBuffers(1, &vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(geometry.vertices.size() * sizeof(float)),
-                 geometry.vertices.empty() ? nullptr : geometry.vertices.data(), GL_STATIC_DRAW);
-    glGenVertexArrays(1, &vao);
-    glBindVertexArray(vao);
-    glBindBuffer(GL_ARRAY_BUFFER, vbo);
+namespace {
+
+// A vertex array over vertices of kObjFloatsPerVertex floats in a new buffer.
+void UploadVertices(const std::vector<float>& vertices, GLuint& buffer, GLuint& array) {
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)),
+                 vertices.empty() ? nullptr : vertices.data(), GL_STATIC_DRAW);
+    glGenVertexArrays(1, &array);
+    glBindVertexArray(array);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
     const auto offset = [](size_t floats) { return reinterpret_cast<const void*>(floats * sizeof(float)); };
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, kObjVertexBytes, offset(0));
@@ -27,6 +28,24 @@ void CMesh::Upload(const ObjGeometry& geometry) {
     glVertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, kObjVertexBytes, offset(3));
     glEnableVertexAttribArray(2);
     glVertexAttribPointer(2, 2, GL_FLOAT, GL_FALSE, kObjVertexBytes, offset(6));
+}
+
+}  // namespace
+
+void CMesh::Upload(const ObjGeometry& geometry) {
+    vertexCount = geometry.vertexCount;
+    bounds = BoundsOf(geometry);
+    UploadVertices(geometry.vertices, vbo, vao);
+    glBindVertexArray(0);
+
+    const MeshLods lods = BuildMeshLods(geometry);
+    levels = lods.levels;
+    if (levels.empty()) return;
+    UploadVertices(lods.vertices, indexedVbo, indexedVao);
+    glGenBuffers(1, &indexBuffer);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(lods.indices.size() * sizeof(std::uint32_t)),
+                 lods.indices.data(), GL_STATIC_DRAW);
     glBindVertexArray(0);
 }
 

@@ -3,9 +3,11 @@
 // position at attribute 0, normal at 1, texture coordinate at 2, 32 bytes a vertex.
 #include <GL/glew.h>
 
+#include "obj/mesh_lods.h"
 #include "obj/obj_bounds.h"
 
 #include <string>
+#include <vector>
 
 struct ObjGeometry;
 
@@ -15,6 +17,12 @@ struct CMesh {
     int vertexCount = 0;
     // Around the positions uploaded; what the scene pass projects to skip sub-pixel objects.
     ObjBounds bounds;
+    // The same surface welded and indexed, with simpler levels for distance,
+    // as the scene pass draws it (indexedVao binds the index buffer too).
+    GLuint indexedVao = 0;
+    GLuint indexedVbo = 0;
+    GLuint indexBuffer = 0;
+    std::vector<MeshLevel> levels;
 
     // 0 when the file was read and uploaded, 1 when it cannot be opened.
     int LoadObj(const std::string& path);
