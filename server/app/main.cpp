@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cstdio>
 #include <new>
 
@@ -17,7 +18,8 @@ constexpr const char* kHelp =
     "Generates a town from the presets in resources/ and serves it over TCP.\n"
     "Everything comes from the working directory (build/town/ after a build):\n"
     "server_settings.xml gives the address, port, reply delays, field size and\n"
-    "seed. Runs until SIGINT or SIGTERM. Any other argument is ignored.\n"
+    "seed, and Net/Metrics the Prometheus endpoint (off by default). Runs until\n"
+    "SIGINT or SIGTERM. Any other argument is ignored.\n"
     "\n"
     "  --help     show this text and end\n"
     "  --version  show the version and end\n";
@@ -35,12 +37,16 @@ int main(int argc, char** argv) {
     const ParsedSettings parsed = ReadSettings();
     if (parsed.fieldSizeLimited) Logger::Instance().Write('W', "VolnGenerator", "the field size is limited to 4096");
     if (parsed.fieldSizeRaised) Logger::Instance().Write('W', "VolnGenerator", "a negative field size is taken as 0");
+    if (parsed.metricsPortInvalid) std::printf("Metrics: the port is not one from 0 to 65535; metrics are off\n");
     // A large town takes minutes to build: a port another program holds is
     // said now. Listening still starts only once the town is there.
     if (!ProbeBind(Settings().listenAddress)) return 0;
 
+    net::TownBuilt built;
     try {
-        town::BuildTown();
+        const auto start = std::chrono::steady_clock::now();
+        built.seed = town::BuildTown();
+        built.buildSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     } catch (const std::bad_alloc&) {
         // No allocation here: the memory has just run out.
         std::printf("not enough memory to build a %d \u00d7 %d town\n", int(parsed.values.fieldWidth),
@@ -50,5 +56,5 @@ int main(int argc, char** argv) {
     }
     StartWinSock();
     // Returns when the listening socket cannot be set up, or on SIGINT or SIGTERM.
-    return net::ServeTown(town::DemoScene(), town::Town());
+    return net::ServeTown(town::DemoScene(), town::Town(), built);
 }

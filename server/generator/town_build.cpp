@@ -58,8 +58,9 @@ std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std
     return scene;
 }
 
-std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize) {
+std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize, uint32_t* seedUsed) {
     const uint32_t seed = SeedTownRandom(ctx);
+    if (seedUsed) *seedUsed = seed;
     GeneratedField g =
         GenerateField(ctx.settings.fieldWidth, ctx.settings.fieldHeight, AreaCandidates(ctx.files), ctx.random);
     if (ctx.settings.showField) PrintField(g.field);
@@ -141,7 +142,7 @@ void PrintTownStatistics(const object::ServerScene& town, std::string_view title
     net::PrintLine("\n");
 }
 
-void BuildTown(const std::filesystem::path& root) {
+uint32_t BuildTown(const std::filesystem::path& root) {
     LoadModelCatalogue(root);
     LoadVariantLists(root);
     LoadRoofs(root);
@@ -150,9 +151,11 @@ void BuildTown(const std::filesystem::path& root) {
     LoadGround(root);
     BuildContext ctx = GlobalBuildContext();
     DemoSceneSlot() = BuildDemoScene(ctx, root);
-    TownSlot() = GenerateTown(ctx, 50.0f);
+    uint32_t seed = 0;
+    TownSlot() = GenerateTown(ctx, 50.0f, &seed);
     PrintWarningSummary(PrintTownWarnings(*TownSlot(), ctx.settings.warningsLimit));
     PrintTownStatistics(*TownSlot(), "Voln Information");
+    return seed;
 }
 
 }  // namespace town

@@ -11,8 +11,9 @@ namespace town {
 
 // The server's start-up step: loads the catalogue and the generator files from
 // <root>/resources, builds the demo scene and the town, prints the warnings and
-// the statistics. Runs once, before any other thread exists.
-void BuildTown(const std::filesystem::path& root = ".");
+// the statistics. Runs once, before any other thread exists. Returns the seed
+// the town was built from.
+uint32_t BuildTown(const std::filesystem::path& root = ".");
 
 // The scenes BuildTown left behind (empty until it has run). They never change
 // afterwards, so any thread may read them without a lock.
@@ -24,8 +25,8 @@ const object::ServerScene& Town();
 std::unique_ptr<object::ServerScene> BuildDemoScene(BuildContext& ctx, const std::filesystem::path& root = ".");
 
 // Field, node grid of the given node size, areas, roads, and the filler preset
-// on whatever ground they leave bare.
-std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize);
+// on whatever ground they leave bare. seedUsed, when given, gets the seed.
+std::unique_ptr<object::ServerScene> GenerateTown(BuildContext& ctx, float nodeSize, uint32_t* seedUsed = nullptr);
 
 // The random sequence starts from Settings/Voln/Seed when it is set, else from
 // the time in seconds; returns the seed.

@@ -39,6 +39,17 @@ NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
       budget_(options_.memoryBudget ? options_.memoryBudget : DefaultMemoryBudget()),
       replyThreads_(options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency())) {
     unsigned loops = options_.networkThreads ? options_.networkThreads : DefaultNetworkThreads();
+    if (options_.metrics) {
+        metrics_ = std::make_unique<metrics::ServerMetrics>(loops);
+        // Read on the endpoint's thread: only atomics the loops publish anyway.
+        metrics_->SetLive([this] {
+            metrics::LiveFigures live;
+            for (const auto& loop : loops_) live.connectionsPerLoop.push_back(loop->ConnectionCount());
+            live.heldBytes = TotalHeld();
+            live.budgetBytes = budget_;
+            return live;
+        });
+    }
     for (uint32_t i = 0; i < loops; ++i) loops_.push_back(std::make_unique<NetworkLoop>(*this, i));
     activeLoops_.store(loops_.size());
 }

@@ -17,6 +17,7 @@
 #include "connection.h"
 #include "query.h"
 #include "query_answer.h"
+#include "server_metrics.h"
 
 namespace net {
 
@@ -60,6 +61,8 @@ struct EngineOptions {
     // Starts the engine's threads (throws std::system_error when one cannot
     // start); unset: std::thread.
     std::function<std::thread(std::function<void()>)> startThread;
+    // Count requests, replies, delays and closings for the metrics endpoint.
+    bool metrics = false;
 };
 
 // A sixteenth of the machine's physical memory.
@@ -107,6 +110,9 @@ public:
     // A copy of the clients, taken under statsMutex.
     ClientsMap SnapshotClients();
 
+    // The counts, one block per network loop; null unless options.metrics.
+    metrics::ServerMetrics* Metrics() { return metrics_.get(); }
+
 private:
     friend class NetworkLoop;
 
@@ -143,6 +149,8 @@ private:
     std::atomic<bool> keepRunning_{true};
     // A loop closed a socket: a shortage of descriptors may be over.
     std::atomic<bool> descriptorFreed_{false};
+    // Before the loops, which keep a block of it each.
+    std::unique_ptr<metrics::ServerMetrics> metrics_;
     // Made with the engine, so that Stop may run on any thread at any time.
     std::vector<std::unique_ptr<NetworkLoop>> loops_;
     // Lowered before the first connection is placed and not changed after.

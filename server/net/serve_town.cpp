@@ -1,19 +1,53 @@
 #include "serve_town.h"
 
+#include <chrono>
 #include <system_error>
 #include <thread>
 
 #include "console_line.h"
 #include "ending_signals.h"
 #include "message_codec.h"
+#include "metrics_endpoint.h"
 #include "network_engine.h"
 #include "random.h"
 #include "request_handler.h"
+#include "server_clock.h"
 #include "server_settings.h"
+#include "socket_util.h"
 
 namespace net {
 
-int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& town) {
+namespace {
+
+// The endpoint for Net/Metrics, or nothing (off, or it could not listen: the
+// town is served all the same, and the line says why there are no metrics).
+std::unique_ptr<metrics::MetricsEndpoint> StartMetrics(const ServerSettings& settings, metrics::ServerMetrics& counts,
+                                                       const object::ServerScene& town, const TownBuilt& built) {
+    metrics::TownFigures figures;
+    figures.objects = town.GetAllObjects().size();
+    figures.nodes = town.nodes().size();
+    figures.seed = built.seed;
+    figures.width = static_cast<int32_t>(town.width);
+    figures.height = static_cast<int32_t>(town.height);
+    figures.buildSeconds = built.buildSeconds;
+    counts.SetTown(figures);
+    const auto sinceStart = std::chrono::duration<double>(SteadyClock::now() - ProcessStart());
+    counts.SetStartTime(
+        std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch() - sinceStart).count());
+    std::string error;
+    auto endpoint = metrics::MetricsEndpoint::Start(settings.metricsAddress, counts, error);
+    if (!endpoint) {
+        PrintLine("Metrics: %s; the server runs without them\n", error.c_str());
+        return nullptr;
+    }
+    PrintLine("Metrics:        http://%s:%u/metrics\n", FormatAddress(settings.metricsAddress.sin_addr).c_str(),
+              unsigned{endpoint->Port()});
+    return endpoint;
+}
+
+}  // namespace
+
+int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& town, const TownBuilt& built) {
     // The server echoes the counter it last received instead of stepping it.
     wire::MessageCodec::Instance().SetAutoIncrement(false);
     const ServerSettings& settings = Settings();
@@ -28,6 +62,7 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     options.replyThreads = settings.replyThreads;
     options.networkThreads = settings.networkThreads;
     options.memoryBudget = size_t{settings.memoryBudgetMiB} << 20;
+    options.metrics = settings.MetricsOn();
     // Drawn under the engine's lock, continuing the sequence of the town build.
     options.drawRandom = [] { return town::TownRandom().Next(); };
 
@@ -38,6 +73,10 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
         new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
             return handler->HandleQuery(q, maxReplyBytes, reply);
         });
+
+    // Stopped before the engine (which lives on) at the end of this function.
+    std::unique_ptr<metrics::MetricsEndpoint> metricsEndpoint;
+    if (engine->Metrics()) metricsEndpoint = StartMetrics(settings, *engine->Metrics(), town, built);
 
     // SIGINT and SIGTERM stop the loops; the threads are joined below.
     OnEndingSignal([engine] { engine->Stop(); });

@@ -21,6 +21,9 @@ struct ServerSettings {
     // Net/MemoryBudget mib: what all clients' replies and waiting requests may
     // hold together; 0 is a sixteenth of the physical memory.
     uint32_t memoryBudgetMiB = 0;
+    // Net/Metrics ip and port: where http://IP:PORT/metrics is served; port 0
+    // (the default) turns it off.
+    sockaddr_in metricsAddress = DefaultListenAddress();
     int32_t fieldWidth = 10;
     int32_t fieldHeight = 10;
     bool showField = false;
@@ -33,6 +36,8 @@ struct ServerSettings {
     // Settings/Voln/Warnings limit: how many "[WARNING]" lines are printed at
     // most (all are counted); every one when absent.
     std::optional<uint64_t> warningsLimit;
+
+    bool MetricsOn() const { return metricsAddress.sin_port != 0; }
 
     static sockaddr_in DefaultListenAddress() {
         sockaddr_in a{};

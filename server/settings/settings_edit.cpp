@@ -41,13 +41,13 @@ std::optional<SettingsEdits> ParseSettingsEdits(int argc, const char* const* arg
         // Built step by step: g++ 12 warns falsely (-Wrestrict) about "..." + std::string.
         std::string quoted = "\"";
         quoted.append(value).append("\"");
-        if (option == "--port") {
+        if (option == "--port" || option == "--metrics") {
             uint16_t port = 0;
             if (!ParseDecimal<uint16_t>(value, port, 1, 65535)) {
-                error = "--port wants a number from 1 to 65535, got " + quoted;
+                error = std::string(option) + " wants a number from 1 to 65535, got " + quoted;
                 return std::nullopt;
             }
-            edits.port = port;
+            (option == "--port" ? edits.port : edits.metricsPort) = port;
         } else if (option == "--seed") {
             int32_t seed = 0;
             if (!ParseDecimal<int32_t>(value, seed, INT32_MIN, INT32_MAX)) {
@@ -81,6 +81,12 @@ bool ApplySettingsEdits(pugi::xml_document& document, const SettingsEdits& edits
         return false;
     }
     if (edits.port) SetAttribute(Child(Child(settings, "Net"), "Port"), "value", *edits.port);
+    if (edits.metricsPort) {
+        pugi::xml_node metrics = Child(Child(settings, "Net"), "Metrics");
+        // Loopback unless the file names an address: the endpoint has no authentication.
+        if (!metrics.attribute("ip")) metrics.append_attribute("ip").set_value("127.0.0.1");
+        SetAttribute(metrics, "port", *edits.metricsPort);
+    }
     if (edits.seed) SetAttribute(Child(Child(settings, "Voln"), "Seed"), "value", *edits.seed);
     if (edits.width) SetAttribute(Child(Child(settings, "Voln"), "Size"), "width", *edits.width);
     if (edits.height) SetAttribute(Child(Child(settings, "Voln"), "Size"), "height", *edits.height);

@@ -12,9 +12,10 @@ struct SettingsEdits {
     std::optional<int32_t> seed;
     std::optional<int32_t> width;
     std::optional<int32_t> height;
+    std::optional<uint16_t> metricsPort;
 };
 
-// --port N (1 to 65535), --seed N (a 32-bit signed integer), --size WxH (each
+// --port N (1 to 65535), --metrics N (1 to 65535), --seed N (a 32-bit signed integer), --size WxH (each
 // 1 to 4096), all decimal. Nothing and a reason for a bad or unknown one.
 std::optional<SettingsEdits> ParseSettingsEdits(int argc, const char* const* argv, int first, std::string& error);
 

@@ -69,6 +69,16 @@ ParsedSettings ParseSettings(const pugi::xml_document& document) {
     s.replyThreads = threads("ReplyThreads");
     s.networkThreads = threads("NetworkThreads");
     s.memoryBudgetMiB = static_cast<uint32_t>(std::max(0, ReadIntOrZero(net.child("MemoryBudget"), "mib")));
+    const pugi::xml_node metrics = net.child("Metrics");
+    if (inet_pton(AF_INET, metrics.attribute("ip").value(), &address) == 1)
+        s.metricsAddress.sin_addr = address;
+    // Unlike Port, a port that does not fit is not wrapped: it would serve
+    // the metrics somewhere nobody looks.
+    const int32_t metricsPort = ReadIntOrZero(metrics, "port");
+    if (metricsPort >= 0 && metricsPort <= 65535)
+        s.metricsAddress.sin_port = htons(static_cast<uint16_t>(metricsPort));
+    else
+        parsed.metricsPortInvalid = true;
 
     const pugi::xml_node voln = root.child("Voln");
     ReadInt(voln.child("Size"), "width", s.fieldWidth);

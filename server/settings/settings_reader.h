@@ -20,6 +20,8 @@ struct ParsedSettings {
     // least 4 cells anyway, but a negative size would leave the town without
     // the nodes every query goes through.
     bool fieldSizeRaised = false;
+    // Metrics port was outside 0..65535: the metrics stay off, and the caller says so.
+    bool metricsPortInvalid = false;
 };
 
 // Every element and attribute of the settings document, with the defaults

@@ -223,8 +223,9 @@ TEST(TownBuild, ConsoleShowsLogFieldWarningsThenStatistics) {
     Settings().fieldWidth = 20;
     Settings().fieldHeight = 20;
     testing::internal::CaptureStdout();
-    town::BuildTown(folder.path());
+    const uint32_t seed = town::BuildTown(folder.path());
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(seed, 77u);
     const size_t log = out.find("[W] Scene:               could not open the area preset file;\n");
     const size_t field = out.find("[ Voln Field ]\n");
     const size_t warning = out.find("[WARNING] model_name=tower;");

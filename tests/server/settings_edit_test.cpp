@@ -18,15 +18,17 @@ std::optional<SettingsEdits> ParseArgs(std::vector<const char*> args, std::strin
 
 TEST(SettingsEdit, OptionsAreReadInTheirRanges) {
     std::string error;
-    const auto all = ParseArgs({"--port", "27001", "--seed", "-2147483648", "--size", "4096x1"}, error);
+    const auto all =
+        ParseArgs({"--port", "27001", "--seed", "-2147483648", "--size", "4096x1", "--metrics", "65535"}, error);
     ASSERT_TRUE(all) << error;
     EXPECT_EQ(all->port, 27001);
+    EXPECT_EQ(all->metricsPort, 65535);
     EXPECT_EQ(all->seed, INT32_MIN);
     EXPECT_EQ(all->width, 4096);
     EXPECT_EQ(all->height, 1);
     const auto none = ParseArgs({}, error);
     ASSERT_TRUE(none);
-    EXPECT_FALSE(none->port || none->seed || none->width || none->height);
+    EXPECT_FALSE(none->port || none->seed || none->width || none->height || none->metricsPort);
 }
 
 TEST(SettingsEdit, BadOptionsAreRefusedWithAReason) {
@@ -45,6 +47,9 @@ TEST(SettingsEdit, BadOptionsAreRefusedWithAReason) {
         {"--size", "12x4097"},
         {"--size", "12x12x1"},
         {"--size", "x"},
+        {"--metrics"},
+        {"--metrics", "0"},
+        {"--metrics", "65536"},
         {"--colour", "red"},
         {"stray"},
     };
@@ -69,6 +74,7 @@ TEST(SettingsEdit, TheServerReadsTheEditedValues) {
     edits.seed = -42;
     edits.width = 12;
     edits.height = 7;
+    edits.metricsPort = 9464;
     for (const std::string& xml : documents) {
         pugi::xml_document document;
         ASSERT_TRUE(document.load_string(xml.c_str())) << xml;
@@ -79,7 +85,22 @@ TEST(SettingsEdit, TheServerReadsTheEditedValues) {
         EXPECT_EQ(s.seed, -42) << xml;
         EXPECT_EQ(s.fieldWidth, 12) << xml;
         EXPECT_EQ(s.fieldHeight, 7) << xml;
+        EXPECT_EQ(ntohs(s.metricsAddress.sin_port), 9464) << xml;
+        EXPECT_EQ(s.metricsAddress.sin_addr.s_addr, htonl(INADDR_LOOPBACK)) << xml;
     }
+}
+
+// An address the file gives is the operator's choice; only the port changes.
+TEST(SettingsEdit, MetricsKeepTheirAddress) {
+    pugi::xml_document document;
+    ASSERT_TRUE(document.load_string("<Settings><Net><Metrics ip='0.0.0.0' port='1'/></Net></Settings>"));
+    SettingsEdits edits;
+    edits.metricsPort = 9100;
+    std::string error;
+    ASSERT_TRUE(ApplySettingsEdits(document, edits, error)) << error;
+    const ServerSettings s = ParseSettings(document).values;
+    EXPECT_EQ(ntohs(s.metricsAddress.sin_port), 9100);
+    EXPECT_EQ(s.metricsAddress.sin_addr.s_addr, htonl(INADDR_ANY));
 }
 
 TEST(SettingsEdit, EverythingElseIsKept) {

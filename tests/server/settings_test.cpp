@@ -47,6 +47,43 @@ TEST(Settings, EmptySettingsElementGivesEveryDefault) {
     EXPECT_FALSE(s.seed);
     EXPECT_FALSE(s.warningsLimit);
     EXPECT_FALSE(p.fieldSizeLimited);
+    EXPECT_FALSE(s.MetricsOn());
+    EXPECT_FALSE(p.metricsPortInvalid);
+}
+
+TEST(Settings, MetricsEndpoint) {
+    struct Case {
+        const char* net;
+        bool on;
+        uint16_t port;
+        const char* address;
+        bool invalid;
+    } cases[] = {
+        {"", false, 0, "127.0.0.1", false},
+        {"<Metrics/>", false, 0, "127.0.0.1", false},
+        {"<Metrics ip='127.0.0.1' port='9464'/>", true, 9464, "127.0.0.1", false},
+        {"<Metrics port='0x24f8'/>", true, 9464, "127.0.0.1", false},
+        {"<Metrics ip='0.0.0.0' port='65535'/>", true, 65535, "0.0.0.0", false},
+        {"<Metrics ip='localhost' port='9100'/>", true, 9100, "127.0.0.1", false},
+        {"<Metrics port='abc'/>", false, 0, "127.0.0.1", false},
+        {"<Metrics port='0'/>", false, 0, "127.0.0.1", false},
+        // Not wrapped to the low 16 bits as Port is: off, and said.
+        {"<Metrics port='74000'/>", false, 0, "127.0.0.1", true},
+        {"<Metrics port='-1'/>", false, 0, "127.0.0.1", true},
+    };
+    for (const Case& c : cases) {
+        const std::string xml = std::string("<Settings><Net><Port value='27000'/>") + c.net + "</Net></Settings>";
+        const ParsedSettings p = Parse(xml);
+        const sockaddr_in& a = p.values.metricsAddress;
+        char text[INET_ADDRSTRLEN];
+        inet_ntop(AF_INET, &a.sin_addr, text, sizeof text);
+        EXPECT_EQ(p.values.MetricsOn(), c.on) << xml;
+        EXPECT_EQ(ntohs(a.sin_port), c.port) << xml;
+        EXPECT_STREQ(text, c.address) << xml;
+        EXPECT_EQ(p.metricsPortInvalid, c.invalid) << xml;
+        // The endpoint never takes the server's own port from it.
+        EXPECT_EQ(Port(p.values), 27000) << xml;
+    }
 }
 
 TEST(Settings, Conversions) {

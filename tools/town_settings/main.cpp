@@ -1,4 +1,4 @@
-// town_settings IN OUT [--port N] [--seed N] [--size WxH]: writes OUT, a copy
+// town_settings IN OUT [--port N] [--seed N] [--size WxH] [--metrics N]: writes OUT, a copy
 // of the settings file IN with those values set. Exit code 0, or 1 with one
 // line on the standard error stream.
 #include <cstdio>
@@ -10,10 +10,11 @@
 namespace {
 
 constexpr const char* kHelp =
-    "Usage: town_settings IN OUT [--port N] [--seed N] [--size WxH]\n"
+    "Usage: town_settings IN OUT [--port N] [--seed N] [--size WxH] [--metrics N]\n"
     "\n"
     "Writes OUT, a copy of the server settings file IN with the given values set\n"
-    "(Net/Port, Voln/Seed, Voln/Size); the elements that are missing are added.\n";
+    "(Net/Port, Voln/Seed, Voln/Size, Net/Metrics port); the elements that are\n"
+    "missing are added.\n";
 
 int Fail(const std::string& message) {
     std::fprintf(stderr, "town_settings: %s\n", message.c_str());
@@ -23,9 +24,9 @@ int Fail(const std::string& message) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    constexpr std::string_view kValueOptions[] = {"--port", "--seed", "--size"};
+    constexpr std::string_view kValueOptions[] = {"--port", "--seed", "--size", "--metrics"};
     if (PrintInfoRequested(argc, argv, "town_settings", kHelp, kValueOptions)) return 0;
-    if (argc < 3) return Fail("wants IN OUT [--port N] [--seed N] [--size WxH]");
+    if (argc < 3) return Fail("wants IN OUT [--port N] [--seed N] [--size WxH] [--metrics N]");
     std::string error;
     const auto edits = ParseSettingsEdits(argc, argv, 3, error);
     if (!edits) return Fail(error);
