@@ -135,7 +135,7 @@ std::vector<MetricFamily> Exposition(const ServerMetrics& m) {
     MetricFamily closed = Family("town_clients_closed_total",
                                  "Clients the server closed, by reason: memory_budget (the budget was exceeded and "
                                  "it held the most), not_reading (it held its share and took no byte), "
-                                 "reply_too_large, invalid_length.",
+                                 "reply_too_large, invalid_length, out_of_memory (an allocation for it failed).",
                                  MetricType::Counter);
     for (size_t r = 0; r < kCloseReasons; ++r)
         closed.metric.push_back(

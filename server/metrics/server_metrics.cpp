@@ -32,7 +32,7 @@ std::string_view KindName(RequestKind kind) {
 
 std::string_view ReasonName(CloseReason reason) {
     constexpr std::string_view kNames[kCloseReasons] = {"memory_budget", "not_reading", "reply_too_large",
-                                                        "invalid_length"};
+                                                        "invalid_length", "out_of_memory"};
     return kNames[static_cast<size_t>(reason)];
 }
 

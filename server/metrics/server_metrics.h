@@ -22,8 +22,8 @@ RequestKind KindOfType(uint8_t type);
 // "Greeting" ... "NodeObjects" as the wire names them, "unknown", "malformed".
 std::string_view KindName(RequestKind kind);
 
-enum class CloseReason : uint8_t { MemoryBudget, NotReading, ReplyTooLarge, InvalidLength };
-inline constexpr size_t kCloseReasons = 4;
+enum class CloseReason : uint8_t { MemoryBudget, NotReading, ReplyTooLarge, InvalidLength, OutOfMemory };
+inline constexpr size_t kCloseReasons = 5;
 std::string_view ReasonName(CloseReason reason);
 
 // A count that one thread raises and any thread reads. A plain load and

@@ -67,6 +67,7 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
         if (cost > rules.budget) {
             outcome.kind = FrameOutcome::TooLarge;
             outcome.bound = bound;
+            outcome.type = message[wire::MessageHeader::kSize - 1];
             return outcome;
         }
         // One request is always taken, so a reply larger than the share still goes out.
@@ -96,7 +97,8 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
     return outcome;
 }
 
-SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now) {
+SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now,
+                       metrics::LoopMetrics* meter) {
     constexpr int kMaxIov = 64;
     while (!c.output.empty() && !c.writeBroken) {
         iovec iov[kMaxIov];
@@ -126,6 +128,10 @@ SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_cl
                 break;
             }
             sent -= left;
+            // Every queued buffer is a whole reply, header first.
+            const std::vector<uint8_t>& whole = c.output.front();
+            if (meter && whole.size() >= wire::MessageHeader::kSize)
+                meter->ReplySent(whole[wire::MessageHeader::kSize - 1], whole.size());
             keep.Give(std::move(c.output.front()));
             c.output.pop_front();
             c.outputOffset = 0;

@@ -9,6 +9,7 @@
 #include "connection.h"
 #include "query_answer.h"
 #include "reply_buffers.h"
+#include "server_metrics.h"
 
 namespace net {
 
@@ -48,14 +49,18 @@ struct FrameOutcome {
     } kind = Taken;
     uint32_t length = 0;
     size_t bound = 0;
+    // TooLarge: the request's type.
+    uint8_t type = 0;
 };
 // Moves the whole requests in c.input to out, charging c for each and
 // numbering it in c's reply order; sets c.readPaused at its share.
 FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<QueryJob>& out);
 
 enum class SendOutcome { Sent, Failed };
-// Sends what the socket takes of c's output; sent buffers go to keep.
+// Sends what the socket takes of c's output; sent buffers go to keep, and
+// each reply sent whole is counted in meter when there is one.
 // Failed: c.writeBroken is set and errno tells why.
-SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now);
+SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now,
+                       metrics::LoopMetrics* meter = nullptr);
 
 }  // namespace net

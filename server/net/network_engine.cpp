@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "console_line.h"
+#include "message_header.h"
 #include "network_loop.h"
 #include "server_clock.h"
 #include "socket_util.h"
@@ -264,8 +265,12 @@ QueryAnswer NetworkEngine::Answer(QueryJob& job) {
     a.arrival = job.arrival;
     a.receivedMs = job.query.receivedMs;
     a.charge = job.charge;
+    a.due = job.due;
+    if (job.query.message.size() >= wire::MessageHeader::kSize) a.type = job.query.message[wire::MessageHeader::kSize - 1];
     if (!job.gone->load(std::memory_order_relaxed)) {
         a.reply = std::move(job.buffer);
+        // The clock is read only for the metrics.
+        const auto start = metrics_ ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point{};
         try {
             a.result = handler_(job.query, budget_, a.reply);
             a.computed = true;
@@ -275,6 +280,9 @@ QueryAnswer NetworkEngine::Answer(QueryJob& job) {
             a.result = {};
             a.outOfMemory = true;
         }
+        if (metrics_ && a.computed)
+            a.computeNs = static_cast<uint64_t>(
+                std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - start).count());
     }
     return a;
 }

@@ -10,6 +10,7 @@
 
 #include "connection_io.h"
 #include "console_line.h"
+#include "message_header.h"
 #include "network_engine.h"
 #include "server_clock.h"
 #include "socket_util.h"
@@ -49,6 +50,7 @@ size_t KiB(size_t bytes) { return (bytes + 1023) / 1024; }
 NetworkLoop::NetworkLoop(NetworkEngine& engine, uint32_t index)
     : engine_(engine),
       index_(index),
+      meter_(engine.metrics_ ? &engine.metrics_->Loop(index) : nullptr),
       nextConnectionId_(kFirstConnectionId),
       buffers_(kKeptReplyBytes, kLargestKeptReply) {}
 
@@ -182,7 +184,9 @@ void NetworkLoop::AcceptClients() {
                 return;
             }
             if (err == EINTR) continue;
+            if (meter_) meter_->acceptFailures.Add();
             if (OutOfDescriptors(err)) {
+                if (meter_) meter_->descriptorExhaustion.Add();
                 if (!acceptFailureReported_) PostSocketError("accept error");
                 acceptFailureReported_ = true;
                 PauseAccept();
@@ -196,6 +200,7 @@ void NetworkLoop::AcceptClients() {
             // Small replies would wait for acknowledgements: not served at the delays asked for.
             PostSocketError("error while setting socket options");
             close(fd);
+            if (meter_) meter_->acceptFailures.Add();
             continue;
         }
 
@@ -207,6 +212,7 @@ void NetworkLoop::AcceptClients() {
         engine_.RegisterClient(*owned);
         std::string address = owned->address;
         engine_.Place(std::move(owned));
+        if (meter_) meter_->accepted.Add();
         if (engine_.options_.verbose) PostLine("New client with IP %s accepted;\n", address.c_str());
     }
 }
@@ -265,17 +271,31 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
     rules.share = engine_.Share();
     rules.nowMs = MsOf(now);
     rules.loop = index_;
+    const bool wasPaused = c.readPaused;
     FrameOutcome outcome = FrameRequests(c, rules, received_);
     switch (outcome.kind) {
         case FrameOutcome::Taken:
+            return true;
         case FrameOutcome::Paused:
+            if (meter_ && !wasPaused) {
+                meter_->pauses.Add();
+                meter_->paused.Up();
+            }
             return true;
         case FrameOutcome::InvalidLength:
+            if (meter_) {
+                meter_->Request(metrics::RequestKind::Malformed);
+                meter_->Closed(metrics::CloseReason::InvalidLength);
+            }
             if (options.verbose)
                 PostLine("Client %s sent a message of invalid length %u; connection closed;\n", c.address.c_str(),
                           outcome.length);
             break;
         case FrameOutcome::TooLarge:
+            if (meter_) {
+                meter_->Request(metrics::KindOfType(outcome.type));
+                meter_->Closed(metrics::CloseReason::ReplyTooLarge);
+            }
             if (options.verbose)
                 PostLine("Client %s asked for a reply of %zu KiB, more than the server may hold; connection closed;\n",
                           c.address.c_str(), KiB(outcome.bound));
@@ -286,12 +306,13 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
 }
 
 void NetworkLoop::SendOutput(Connection& c, Clock::time_point now) {
-    if (SendQueued(c, buffers_, now) == SendOutcome::Failed && engine_.options_.verbose)
+    if (SendQueued(c, buffers_, now, meter_) == SendOutcome::Failed && engine_.options_.verbose)
         PostSocketError("error while sending data");
 }
 
 void NetworkLoop::Close(Connection& c) {
     c.gone->store(true, std::memory_order_relaxed);
+    if (meter_ && c.readPaused) meter_->paused.Down();
     held_ -= c.counted;
     heldPublished_.store(held_, std::memory_order_relaxed);
     deadDueTimes_ += c.order.WaitingDue();
@@ -336,6 +357,7 @@ void NetworkLoop::CloseOrResume(Connection& c, Clock::time_point now) {
     }
     if (c.readPaused && c.charged + c.outputBytes <= engine_.Share() / 2) {
         c.readPaused = false;
+        if (meter_) meter_->paused.Down();
         // Requests may wait whole in the buffer: no read would bring them up
         // again. Booked before the loop sleeps.
         if (!FrameInput(c, now)) return;
@@ -359,11 +381,17 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
     for (QueryJob& job : jobs) {
         uint32_t delay = engine_.DrawDelay();
         job.query.dueMs = static_cast<int32_t>(static_cast<uint32_t>(job.query.receivedMs) + delay);
+        if (meter_) {
+            // Framing takes only whole messages, header and all.
+            meter_->Request(metrics::KindOfType(job.query.message[wire::MessageHeader::kSize - 1]));
+            meter_->delay.Observe(uint64_t{delay} * 1'000'000);
+        }
         auto it = connections_.find(job.query.connectionId);
         if (it == connections_.end()) continue;  // closed after it was framed
         Connection& c = *it->second;
         try {
-            dueTimes_.emplace(now + std::chrono::milliseconds(delay), DueSlot{c.id, job.arrival});
+            job.due = now + std::chrono::milliseconds(delay);
+            dueTimes_.emplace(job.due, DueSlot{c.id, job.arrival});
             c.order.BookDue();
             job.buffer = buffers_.Take();
             // Sent by SendFallenDue, in due order behind any earlier query still at work.
@@ -374,6 +402,7 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
             // Its order would wait for a query that was never booked.
             if (engine_.options_.verbose)
                 PostLine("Client %s: not enough memory for its requests; connection closed;\n", c.address.c_str());
+            if (meter_) meter_->Closed(metrics::CloseReason::OutOfMemory);
             Close(c);
         }
     }
@@ -442,14 +471,17 @@ void NetworkLoop::TakeHandedOver(Clock::time_point now) {
 void NetworkLoop::QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs) {
     c.charged -= a.charge;
     engine_.CountDelivered(c, a, nowMs);
+    if (meter_ && a.computed) meter_->Computed(a.type, a.computeNs);
     if (c.writeBroken) return;
     if (a.outOfMemory) {
+        if (meter_) meter_->Closed(metrics::CloseReason::OutOfMemory);
         if (engine_.options_.verbose)
             PostLine("Client %s: not enough memory for its reply; connection closed;\n", c.address.c_str());
         c.writeBroken = true;
         return;
     }
     if (a.result.exceedsCap) {
+        if (meter_) meter_->Closed(metrics::CloseReason::ReplyTooLarge);
         // Marked broken so that CloseOrResume closes it; later answers are dropped.
         if (engine_.options_.verbose)
             PostLine("Client %s asked for a reply of %u KiB, more than the server may hold; connection closed;\n",
@@ -458,6 +490,10 @@ void NetworkLoop::QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs) {
         return;
     }
     if (a.reply.empty()) return;
+    if (meter_) {
+        const auto late = std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - a.due).count();
+        meter_->lateness.Observe(static_cast<uint64_t>(std::max<int64_t>(0, late)));
+    }
     if (c.output.empty()) c.lastProgress = Clock::now();
     c.outputBytes += a.reply.size();
     c.output.push_back(std::move(a.reply));
@@ -481,6 +517,7 @@ void NetworkLoop::CloseStalledClients(Clock::time_point now) {
         // It holds its whole share and takes nothing: it does not read what it asked for.
         if (engine_.options_.verbose)
             PostLine("Client %s does not read its replies; connection closed;\n", c.address.c_str());
+        if (meter_) meter_->Closed(metrics::CloseReason::NotReading);
         Close(c);
     }
 }
@@ -507,6 +544,7 @@ void NetworkLoop::KeepWithinBudget() {
         if (engine_.options_.verbose)
             PostLine("Memory budget of %zu MiB reached; client %s holding %zu KiB closed;\n", engine_.budget_ >> 20,
                       c.address.c_str(), KiB(c.counted));
+        if (meter_) meter_->Closed(metrics::CloseReason::MemoryBudget);
         Close(c);
     }
 }

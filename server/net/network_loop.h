@@ -14,6 +14,7 @@
 #include "event_loop.h"
 #include "query_answer.h"
 #include "reply_buffers.h"
+#include "server_metrics.h"
 
 namespace net {
 
@@ -106,6 +107,8 @@ private:
 
     NetworkEngine& engine_;
     const uint32_t index_;
+    // This loop's counts; null with metrics off.
+    metrics::LoopMetrics* const meter_;
     EventLoop events_;
     int listenFd_ = -1;
 

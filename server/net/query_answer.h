@@ -29,6 +29,8 @@ struct QueryJob {
     uint64_t arrival = 0;
     // The network loop that serves the connection.
     uint32_t loop = 0;
+    // When its reply may leave, exactly.
+    std::chrono::steady_clock::time_point due{};
     std::shared_ptr<const std::atomic<bool>> gone;
     // A buffer of a reply already sent, for this one.
     std::vector<uint8_t> buffer;
@@ -44,6 +46,10 @@ struct QueryAnswer {
     bool computed = false;
     // Memory ran out while answering: nothing is sent, the client is closed.
     bool outOfMemory = false;
+    // The request's type, and the time its answer took (with metrics on).
+    uint8_t type = 0;
+    uint64_t computeNs = 0;
+    std::chrono::steady_clock::time_point due{};
     QueryResult result;
     std::vector<uint8_t> reply;
 };

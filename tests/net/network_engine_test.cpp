@@ -723,5 +723,88 @@ TEST(NetworkEngine, ManyClientsAtOnce) {
     EXPECT_EQ(server.Engine().SnapshotClients().size(), 300u);
 }
 
+// The loops' counts summed, as a scrape reads them.
+template <typename Pick>
+uint64_t Total(NetworkEngine& engine, Pick pick) {
+    uint64_t sum = 0;
+    for (size_t i = 0; i < engine.Metrics()->LoopCount(); ++i) sum += pick(engine.Metrics()->Loop(i));
+    return sum;
+}
+
+TEST(NetworkEngine, CountsOnlyWithMetricsOn) {
+    EchoServer off;
+    EXPECT_EQ(off.Engine().Metrics(), nullptr);
+    EngineOptions o = Quiet();
+    o.metrics = true;
+    EchoServer on(o);
+    ASSERT_NE(on.Engine().Metrics(), nullptr);
+    EXPECT_EQ(on.Engine().Metrics()->LoopCount(), 3u);
+}
+
+// Requests by type, replies and their bytes once sent whole, the delays
+// drawn, and each way a client is closed, summed over the loops.
+TEST(NetworkEngine, MetricsFollowRequestsRepliesAndClosings) {
+    using metrics::CloseReason;
+    using metrics::LoopMetrics;
+    using metrics::RequestKind;
+    EngineOptions o = Quiet();
+    o.metrics = true;
+    o.pingMin = 0;
+    o.pingMax = 20;
+    o.maxUnsentBytes = 4u << 20;
+    o.stallMs = 300;
+    EchoServer server(o);
+    NetworkEngine& engine = server.Engine();
+    auto requests = [&](RequestKind k) {
+        return Total(engine, [k](const LoopMetrics& l) { return l.requests[size_t(k)].Read(); });
+    };
+    auto closed = [&](CloseReason r) {
+        return Total(engine, [r](const LoopMetrics& l) { return l.closed[size_t(r)].Read(); });
+    };
+    server.QueueDraws({5, 15, 0});
+    WireClient c = Connect(server);
+    ASSERT_TRUE(c.Send(Request(2, std::vector<uint8_t>(16, 0))));  // a 27-byte reply
+    ASSERT_TRUE(c.Send(Request(9)));                              // none
+    ASSERT_TRUE(c.Send(Request(0)));                              // 11 bytes
+    ASSERT_TRUE(c.ReadMessage(5000));
+    ASSERT_TRUE(c.ReadMessage(5000));
+    EXPECT_EQ(requests(RequestKind::Area), 1u);
+    EXPECT_EQ(requests(RequestKind::Unknown), 1u);
+    EXPECT_EQ(requests(RequestKind::Greeting), 1u);
+    // Counted once the last byte has left, which may be just after the client has it.
+    EXPECT_TRUE(testing_support::PollUntil(
+        [&] { return Total(engine, [](const LoopMetrics& l) { return l.replies[2].Read() + l.replies[0].Read(); }) == 2; },
+        std::chrono::seconds(5)));
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.replyBytes[2].Read(); }), 27u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.replyBytes[0].Read(); }), 11u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.compute[2].Read().cumulative.back(); }), 1u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.delay.Read().cumulative.back(); }), 3u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.delay.Read().sumNs; }), 20'000'000u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.lateness.Read().cumulative.back(); }), 2u);
+
+    WireClient bad = Connect(server);
+    std::vector<uint8_t> zero = Request(2);
+    zero[6] = zero[7] = zero[8] = zero[9] = 0;
+    ASSERT_TRUE(bad.Send(zero));
+    EXPECT_TRUE(bad.ClosedByPeer(5000));
+    EXPECT_EQ(requests(RequestKind::Malformed), 1u);
+    EXPECT_EQ(closed(CloseReason::InvalidLength), 1u);
+
+    // A client that asks for more than its share and reads nothing: paused,
+    // then closed; the level of paused clients goes back down with it.
+    WireClient slow = Connect(server);
+    const std::vector<uint8_t> large = Request(5, std::vector<uint8_t>(512 * 1024, 1));
+    // Sending ends when the server closes it (while its socket is not read, sends block).
+    for (int i = 0; i < 32 && slow.Send(large); ++i) {
+    }
+    EXPECT_TRUE(slow.ClosedByPeer(10000));
+    EXPECT_TRUE(testing_support::PollUntil([&] { return closed(CloseReason::NotReading) == 1; },
+                                           std::chrono::seconds(5)));
+    EXPECT_GE(Total(engine, [](const LoopMetrics& l) { return l.pauses.Read(); }), 1u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return uint64_t(l.paused.Read()); }), 0u);
+    EXPECT_EQ(closed(CloseReason::MemoryBudget), 0u);
+    EXPECT_EQ(Total(engine, [](const LoopMetrics& l) { return l.accepted.Read(); }), 3u);
+}
+
 }  // namespace
 }  // namespace net

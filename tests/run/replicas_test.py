@@ -5,11 +5,15 @@
                                 the balancer: they serve one town, a vexo_9
                                 streams through it, the replica it uses is
                                 killed, and the viewer reconnects through the
-                                balancer and holds the same objects
+                                balancer and holds the same objects; then two
+                                replicas with --metrics: their Prometheus
+                                scrapes both and HAProxy, and counts what was
+                                sent through the balancer
 
 Needs an X display (DISPLAY) for the viewer. Every process started here is
 ended, and the replicas' session is empty afterwards.
 """
+import json
 import os
 import re
 import signal
@@ -20,9 +24,12 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
+import urllib.request
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ports import free_port  # noqa: E402
+from prometheus_harness import by_label  # noqa: E402
 
 ROOT, BUILD = sys.argv[1], sys.argv[2]
 SCRIPT = os.path.join(ROOT, "scripts", "replicas")
@@ -220,10 +227,79 @@ def two_replicas_and_a_viewer(work):
             os.killpg(replicas.pid, signal.SIGKILL)
 
 
+def query(prometheus_port, promql):
+    url = f"http://127.0.0.1:{prometheus_port}/api/v1/query?" + urllib.parse.urlencode({"query": promql})
+    with urllib.request.urlopen(url, timeout=10) as r:
+        body = json.load(r)
+    return {frozenset(s["metric"].items()): float(s["value"][1]) for s in body["data"]["result"]}
+
+
+def two_replicas_with_metrics():
+    port = free_port()
+    replicas = subprocess.Popen([SCRIPT, "2", "--metrics", "--port", str(port), "--build", BUILD],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
+                                start_new_session=True)
+    lines = []
+    ready = threading.Event()
+
+    def read():
+        for line in replicas.stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith("ready:"):
+                ready.set()
+    threading.Thread(target=read, daemon=True).start()
+    try:
+        if not ready.wait(240):
+            return fail("the replicas with --metrics never got ready: " + " | ".join(lines))
+        text = "\n".join(lines)
+        replica_metrics = re.findall(r"^replica \d+: .*, metrics http://127\.0\.0\.1:(\d+)/metrics$", text, re.M)
+        balancer_metrics = re.search(r"^balancer metrics: http://127\.0\.0\.1:(\d+)/metrics$", text, re.M)
+        prometheus = re.search(r"^prometheus: http://127\.0\.0\.1:(\d+) ", text, re.M)
+        if len(set(replica_metrics)) != 2 or not balancer_metrics or not prometheus:
+            return fail("--metrics did not name two replica endpoints, the balancer's and Prometheus: " + text)
+        prometheus_port = int(prometheus.group(1))
+        targets = {f"127.0.0.1:{p}" for p in replica_metrics} | {f"127.0.0.1:{balancer_metrics.group(1)}"}
+
+        # Areas through the balancer, each on its own connection so that both replicas get some.
+        areas = 12
+        for _ in range(areas):
+            wire_request(port, 2, struct.pack("<4f", 0, 0, 0, 300))
+
+        counted = 'sum(town_requests_total{type="Area"})'
+
+        def settled():
+            up = by_label(query(prometheus_port, "up"), "instance")
+            got = query(prometheus_port, counted)
+            return set(up) == targets and set(up.values()) == {1.0} and list(got.values()) == [float(areas)]
+        if not wait_for(settled, 60):
+            return fail(f"Prometheus: up {query(prometheus_port, 'up')}, Areas {query(prometheus_port, counted)}, "
+                        f"sent {areas}")
+        # The README's line for replies per second across the replicas.
+        rate = query(prometheus_port, "sum(rate(town_replies_total[1m]))")
+        if len(rate) != 1 or not list(rate.values())[0] > 0:
+            fail(f"sum(rate(town_replies_total[1m])): {rate}")
+        servers = query(prometheus_port, 'haproxy_backend_active_servers{proxy="replicas"}')
+        if list(servers.values()) != [2.0]:
+            fail(f"HAProxy's exporter: active servers {servers}")
+    finally:
+        if replicas.poll() is None:
+            replicas.send_signal(signal.SIGTERM)
+        try:
+            replicas.wait(30)
+        except subprocess.TimeoutExpired:
+            fail("scripts/replicas --metrics did not end within 30 s of SIGTERM")
+            os.killpg(replicas.pid, signal.SIGKILL)
+            replicas.wait()
+        if not wait_for(lambda: not session_alive(replicas.pid), 10):
+            fail("processes of scripts/replicas --metrics were left behind")
+            os.killpg(replicas.pid, signal.SIGKILL)
+
+
 def main():
     refused_invocations()
     with tempfile.TemporaryDirectory() as work:
         two_replicas_and_a_viewer(work)
+    two_replicas_with_metrics()
     if failures:
         sys.exit(1)
     print("replicas: all checks passed")
