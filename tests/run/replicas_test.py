@@ -274,10 +274,10 @@ def two_replicas_with_metrics():
         if not wait_for(settled, 60):
             return fail(f"Prometheus: up {query(prometheus_port, 'up')}, Areas {query(prometheus_port, counted)}, "
                         f"sent {areas}")
-        # The README's line for replies per second across the replicas.
-        rate = query(prometheus_port, "sum(rate(town_replies_total[1m]))")
-        if len(rate) != 1 or not list(rate.values())[0] > 0:
-            fail(f"sum(rate(town_replies_total[1m])): {rate}")
+        # The README's line for replies per second across the replicas (a rate wants two scrapes).
+        replies_rate = "sum(rate(town_replies_total[1m]))"
+        if not wait_for(lambda: [v for v in query(prometheus_port, replies_rate).values() if v > 0], 30):
+            fail(f"{replies_rate}: {query(prometheus_port, replies_rate)}")
         servers = query(prometheus_port, 'haproxy_backend_active_servers{proxy="replicas"}')
         if list(servers.values()) != [2.0]:
             fail(f"HAProxy's exporter: active servers {servers}")

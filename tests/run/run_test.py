@@ -9,7 +9,7 @@
   run_test.py ROOT refused EDITION    bad command lines, a missing display and a port
                                       taken over IPv6 end ./run with a reason before
                                       the server starts
-  run_test.py ROOT settings EDITION   --seed, --size and --settings give the town they
+  run_test.py ROOT settings EDITION   --seed, --size, --metrics and --settings give the town they
                                       name, and the user's settings file stays as it is
 
 Each ./run is started in a session of its own: every process it starts stays in
@@ -176,6 +176,8 @@ def refused(edition):
         (["--size", "12"], {}, 2, "--size wants WIDTHxHEIGHT"),
         (["--size", "0x5"], {}, 2, "--size wants WIDTHxHEIGHT"),
         (["--size", "5x4097"], {}, 2, "--size wants WIDTHxHEIGHT"),
+        (["--metrics", "0"], {}, 2, "--metrics wants a number from 1 to 65535, got '0'"),
+        (["--metrics"], {}, 2, "--metrics wants a value"),
         (["--settings", "/nonexistent/settings.xml"], {}, 2, "is not a readable file"),
         (["--settings"], {}, 2, "--settings wants a value"),
         (["--fast"], {}, 2, "unknown argument '--fast'"),
@@ -280,11 +282,20 @@ def settings(edition):
                 fail("--seed 43 gave the town of --seed 42")
             if other_size == seeded:
                 fail("--size 9x8 gave the town of --size 8x8")
+            metrics_port = free_port()
+            with_metrics = town_of(edition, ["--seed", "42", "--size", "8x8", "--port", str(free_port()),
+                                             "--metrics", str(metrics_port)])
+            if with_metrics != seeded:
+                fail("--metrics changed the town", with_metrics + "\n---\n" + seeded)
+            with open(os.path.join(build_dir(), "logs", "server.log")) as f:
+                log = f.read()
+            if f"Metrics:        http://127.0.0.1:{metrics_port}/metrics\n" not in log:
+                fail(f"--metrics {metrics_port}: the server did not say where its metrics are", log[-2000:])
         with open(user_settings, "rb") as f:
             after = f.read()
         if after != edited:
             fail(f"{user_settings} was changed by ./run: {hashlib.sha256(after).hexdigest()}")
-        print("ok: --seed, --size, --settings; the user's settings kept")
+        print("ok: --seed, --size, --metrics, --settings; the user's settings kept")
     finally:
         with open(user_settings, "wb") as f:
             f.write(original)
