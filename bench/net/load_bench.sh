@@ -13,23 +13,9 @@ bin="$root/build/bin"
 secs="${1:-10}"
 threads="${REPLY_THREADS:-0}"
 network_threads="${NETWORK_THREADS:-0}"
-work="$(mktemp -d)"
+# shellcheck source=bench_processes.sh
+source "$root/bench/net/bench_processes.sh"
 chmod 755 "$work"  # nginx's worker reads its files as another user
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-# The tests' port helper: a free port, and a wait for the process's own listener.
-ports="$root/tests/support/ports.py"
-free_port() { python3 "$ports" free; }
-wait_port() { python3 "$ports" wait "$1" "$2" 30; }
-# CPU time (user + system) of processes, in clock ticks.
-cpu_ticks() { local t=0; for p in "$@"; do t=$((t + $(awk '{print $14 + $15}' "/proc/$p/stat"))); done; echo "$t"; }
-ticks_ms() { echo $(( $1 * 1000 / $(getconf CLK_TCK) )); }
 
 # server PING_MIN PING_MAX OBJECTS_LIMIT: starts the server (default town, Seed
 # 20180504) on a fresh port, sets $port and $server_pid.

@@ -17,19 +17,8 @@ secs="${1:-10}"
 rounds="${2:-6}"
 server_cpus="${SERVER_CPUS:-5-7}"
 load_cpus="${LOAD_CPUS:-8-10}"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-
-ports="$root/tests/support/ports.py"
-free_port() { python3 "$ports" free; }
-wait_port() { python3 "$ports" wait "$1" "$2" 60; }
-cpu_ticks() { awk '{print $14 + $15}' "/proc/$1/stat"; }
+# shellcheck source=bench_processes.sh
+source "$root/bench/net/bench_processes.sh"
 
 # start NAME METRICS_LINE [BIN]: a server (default town, Seed 20180504) on a fresh
 # port; sets port_NAME and pid_NAME.
@@ -45,7 +34,7 @@ XML
   (cd "$dir" && exec taskset -c "$server_cpus" "$server" > "$dir/out.txt") &
   local pid=$!
   pids+=("$pid")
-  wait_port "$pid" "$port"
+  wait_port "$pid" "$port" 60
   printf -v "port_$name" %s "$port"
   printf -v "pid_$name" %s "$pid"
 }

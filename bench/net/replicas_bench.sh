@@ -12,17 +12,8 @@ bin="$root/build/bin"
 secs="${1:-10}"
 conns="${2:-64}"
 rounds="${3:-1}"
-work="$(mktemp -d)"
-pids=()
-cleanup() {
-  for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
-  wait 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-# The tests' port helper: a free port, and a wait for the server's own listener.
-ports="$root/tests/support/ports.py"
-free_port() { python3 "$ports" free; }
+# shellcheck source=bench_processes.sh
+source "$root/bench/net/bench_processes.sh"
 load() { "$bin/voln-load" --port "$1" --connections "$conns" --threads 8 --seconds "$secs" --mix area --radius 300 --spread 1000 | sed -n '2p;3p;5p'; }
 
 echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), load $(cut -d' ' -f1 /proc/loadavg), $(date -u +%Y-%m-%d)"

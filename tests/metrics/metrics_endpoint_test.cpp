@@ -8,13 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include "server_settings.h"
+
 namespace {
 
 sockaddr_in Loopback(uint16_t port) {
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
+    sockaddr_in a = ServerSettings::DefaultListenAddress();
     a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return a;
 }
 

@@ -133,6 +133,38 @@ def session_alive(sid):
     return False
 
 
+def start_replicas(args):
+    """scripts/replicas in a session of its own; its lines as they come, and an
+    event set at its "ready:" line."""
+    proc = subprocess.Popen([SCRIPT, *args, "--build", BUILD], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                            text=True, start_new_session=True)
+    lines = []
+    ready = threading.Event()
+
+    def read():
+        for line in proc.stdout:
+            lines.append(line.rstrip("\n"))
+            if line.startswith("ready:"):
+                ready.set()
+    threading.Thread(target=read, daemon=True).start()
+    return proc, lines, ready
+
+
+def stop_replicas(proc, what):
+    """SIGTERM, and nothing of its session may be left."""
+    if proc.poll() is None:
+        proc.send_signal(signal.SIGTERM)
+    try:
+        proc.wait(30)
+    except subprocess.TimeoutExpired:
+        fail(f"{what} did not end within 30 s of SIGTERM")
+        os.killpg(proc.pid, signal.SIGKILL)
+        proc.wait()
+    if not wait_for(lambda: not session_alive(proc.pid), 10):
+        fail(f"processes of {what} were left behind")
+        os.killpg(proc.pid, signal.SIGKILL)
+
+
 def two_replicas_and_a_viewer(work):
     # The town's own settings without a Seed: the script must give both the same one.
     with open(os.path.join(TOWN, "server_settings.xml")) as f:
@@ -142,18 +174,7 @@ def two_replicas_and_a_viewer(work):
     with open(settings_file, "w") as f:
         f.write(settings)
     port = free_port()
-    replicas = subprocess.Popen([SCRIPT, "2", "--port", str(port), "--settings", settings_file, "--build", BUILD],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                start_new_session=True)
-    lines = []
-    ready = threading.Event()
-
-    def read():
-        for line in replicas.stdout:
-            lines.append(line.rstrip("\n"))
-            if line.startswith("ready:"):
-                ready.set()
-    threading.Thread(target=read, daemon=True).start()
+    replicas, lines, ready = start_replicas(["2", "--port", str(port), "--settings", settings_file])
     viewer = None
     log_path = os.path.join(work, "vexo_9.log")
     try:
@@ -214,17 +235,7 @@ def two_replicas_and_a_viewer(work):
             except subprocess.TimeoutExpired:
                 viewer.kill()
                 viewer.wait()
-        if replicas.poll() is None:
-            replicas.send_signal(signal.SIGTERM)
-        try:
-            replicas.wait(30)
-        except subprocess.TimeoutExpired:
-            fail("scripts/replicas did not end within 30 s of SIGTERM")
-            os.killpg(replicas.pid, signal.SIGKILL)
-            replicas.wait()
-        if not wait_for(lambda: not session_alive(replicas.pid), 10):
-            fail("processes of scripts/replicas were left behind")
-            os.killpg(replicas.pid, signal.SIGKILL)
+        stop_replicas(replicas, "scripts/replicas")
 
 
 def query(prometheus_port, promql):
@@ -236,18 +247,7 @@ def query(prometheus_port, promql):
 
 def two_replicas_with_metrics():
     port = free_port()
-    replicas = subprocess.Popen([SCRIPT, "2", "--metrics", "--port", str(port), "--build", BUILD],
-                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True,
-                                start_new_session=True)
-    lines = []
-    ready = threading.Event()
-
-    def read():
-        for line in replicas.stdout:
-            lines.append(line.rstrip("\n"))
-            if line.startswith("ready:"):
-                ready.set()
-    threading.Thread(target=read, daemon=True).start()
+    replicas, lines, ready = start_replicas(["2", "--metrics", "--port", str(port)])
     try:
         if not ready.wait(240):
             return fail("the replicas with --metrics never got ready: " + " | ".join(lines))
@@ -282,17 +282,7 @@ def two_replicas_with_metrics():
         if list(servers.values()) != [2.0]:
             fail(f"HAProxy's exporter: active servers {servers}")
     finally:
-        if replicas.poll() is None:
-            replicas.send_signal(signal.SIGTERM)
-        try:
-            replicas.wait(30)
-        except subprocess.TimeoutExpired:
-            fail("scripts/replicas --metrics did not end within 30 s of SIGTERM")
-            os.killpg(replicas.pid, signal.SIGKILL)
-            replicas.wait()
-        if not wait_for(lambda: not session_alive(replicas.pid), 10):
-            fail("processes of scripts/replicas --metrics were left behind")
-            os.killpg(replicas.pid, signal.SIGKILL)
+        stop_replicas(replicas, "scripts/replicas --metrics")
 
 
 def main():
