@@ -4,6 +4,25 @@
 # that the road pieces join.
 # usage: vexo_9_shots [OUT_FOLDER] [FRAMES]   (from build/bin; runs Xvfb itself when there is no display)
 set -u
+usage() {
+  cat <<'TEXT'
+Usage: vexo_9_shots [OUT_FOLDER] [FRAMES]
+
+Serves the default town with a fixed seed and saves two vexo_9 screenshots into
+OUT_FOLDER (default .): a view from above at about 45 degrees and a top-down one,
+each after FRAMES frames (default 120). Runs Xvfb itself when there is no display.
+
+  --help     show this text and end
+  --version  show the version and end
+TEXT
+}
+for arg in "$@"; do
+  case "$arg" in
+    --help) usage; exit 0 ;;
+    --version) echo "vexo_9_shots (town) @PROJECT_VERSION@"; exit 0 ;;
+    -*) echo "vexo_9_shots: unknown option '$arg'" >&2; usage >&2; exit 2 ;;
+  esac
+done
 [ -d "${1:-.}" ] || { echo "vexo_9_shots: the folder '${1:-.}' does not exist" >&2; exit 2; }
 out=$(cd "${1:-.}" && pwd)
 [ -w "$out" ] || { echo "vexo_9_shots: the folder '$out' is not writable" >&2; exit 2; }

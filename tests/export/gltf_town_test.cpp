@@ -77,6 +77,12 @@ TEST(BuildTownGltf, ModelsOnceObjectsUnderTheirNodes) {
     EXPECT_NEAR(tree.rotation[1], std::sqrt(0.5), 1e-9);
     EXPECT_TRUE(m.nodes[first.children[0]].rotation.empty()) << "no rotation for an unturned object";
     EXPECT_EQ(m.scenes[0].extras.Get("greeting").Get<std::string>(), "hello");
+    // Ids and counts are written as JSON integers, not as 4.0.
+    ASSERT_TRUE(first.extras.Get("nodeId").IsInt());
+    EXPECT_EQ(first.extras.Get("nodeId").Get<int>(), 4);
+    ASSERT_TRUE(m.scenes[0].extras.Get("objects").IsInt());
+    EXPECT_EQ(m.scenes[0].extras.Get("objects").Get<int>(), 3);
+    EXPECT_EQ(m.scenes[0].extras.Get("nodes").Get<int>(), 2);
 
     // Every normal written is of unit length.
     const tinygltf::Accessor& normals = m.accessors[m.meshes[0].primitives[0].attributes.at("NORMAL")];

@@ -219,6 +219,9 @@ def two_replicas_and_a_viewer(work):
             fail("not one line for the lost replica")
         if text.count("Welcome to the Voln Server v0.6.7 (May  4 2018)") != 2:
             fail("the greeting was not repeated")
+        killed_line = f"replicas: replica {list(replica).index(used) + 1} (port {used}, pid {replica[used]}) ended"
+        if not wait_for(lambda: any(line.startswith(killed_line) for line in lines), 10):
+            fail(f"scripts/replicas did not say '{killed_line}': " + " | ".join(lines[-5:]))
         if not wait_for(lambda: other in established_local_ports(), 20):
             fail("the viewer's connection does not reach the other replica")
         # Nothing lost and nothing twice: the other replica's objects are the same ones.

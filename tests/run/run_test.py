@@ -52,13 +52,13 @@ def session_processes(sid):
     return found
 
 
-def start(edition, frames, args=None):
+def start(edition, frames, args=None, cwd=ROOT):
     env = dict(os.environ, RUN_FRAMES=str(frames))
     if args is None:
         args = ["--port", str(free_port())]
     return subprocess.Popen(
         [os.path.join(ROOT, "run"), edition, "--headless"] + args,
-        cwd=ROOT, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+        cwd=cwd, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
         start_new_session=True, text=True)
 
 
@@ -231,10 +231,10 @@ def taken_over_ipv6(edition):
         print("ok: IPv6 listener")
 
 
-def town_of(edition, args):
-    """What the server's console says of the town it built in one short ./run:
-    everything after the banner up to the end of its statistics."""
-    proc = start(edition, 2, args)
+def town_of(edition, args, cwd=ROOT):
+    """What the server's console says of the town it built in one short ./run
+    started in cwd: everything after the banner up to the end of its statistics."""
+    proc = start(edition, 2, args, cwd)
     out = finish(proc, 840)
     check_nothing_left(proc.pid, out)
     if proc.returncode != 0:
@@ -268,6 +268,10 @@ def settings(edition):
                         '<Seed value="42"/><ShowField value="1"/></Voln></Settings>\n')
             from_file = town_of(edition, ["--settings", own])
             with_port = town_of(edition, ["--settings", own, "--port", str(free_port())])
+            # A relative path is the caller's, not the checkout's.
+            relative = town_of(edition, ["--settings", "mine.xml"], cwd=folder)
+            if relative != from_file:
+                fail("--settings mine.xml from the file's own folder gave another town", relative + "\n---\n" + from_file)
             seeded = town_of(edition, ["--seed", "42", "--size", "8x8", "--port", str(free_port())])
             other_seed = town_of(edition, ["--seed", "43", "--size", "8x8", "--port", str(free_port())])
             other_size = town_of(edition, ["--seed", "42", "--size", "9x8", "--port", str(free_port())])

@@ -9,6 +9,8 @@
 
 #include <pugixml.hpp>
 
+#include "program_info.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -104,9 +106,20 @@ struct Placed {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: contentview RUNTIME_DIR OUT.png AZIMUTH ELEVATION < scene\n"
+    "\n"
+    "Draws the models named on standard input, one \"model x y z turn_degrees\" a\n"
+    "line, found through RUNTIME_DIR/Resources.xml, into OUT.png without a GPU:\n"
+    "an orthographic view from AZIMUTH and ELEVATION degrees (90 looks straight down).\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
+
 int main(int argc, char** argv) {
+    if (PrintInfoRequested(argc, argv, "contentview", kUsage)) return 0;
     if (argc != 5) {
-        std::printf("usage: contentview RUNTIME_DIR OUT.png AZIMUTH ELEVATION < scene\n");
+        std::fputs(kUsage, stderr);
         return 2;
     }
     std::string root = argv[1];

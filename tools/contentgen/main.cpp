@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "art.h"
+#include "program_info.h"
 
 using namespace contentgen;
 
@@ -63,10 +64,19 @@ Art BuildAll() {
 
 }  // namespace
 
+constexpr const char* kUsage =
+    "Usage: contentgen OUTPUT_DIR\n"
+    "\n"
+    "Writes every mesh (OUTPUT_DIR/MESHES/), texture (OUTPUT_DIR/TEXTURES/) and sky\n"
+    "face of the town; the build runs it on build/town/.\n"
+    "\n"
+    "  --help     show this text and end\n"
+    "  --version  show the version and end\n";
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::printf("usage: contentgen OUTPUT_DIR\n");
-        std::fflush(stdout);
+    if (PrintInfoRequested(argc, argv, "contentgen", kUsage)) return 0;
+    if (argc != 2 || argv[1][0] == '-') {
+        std::fputs(kUsage, stderr);
         return 2;
     }
     try {

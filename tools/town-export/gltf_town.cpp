@@ -120,6 +120,11 @@ int AddMaterial(tinygltf::Model& m, const std::string& name, const ModelAsset& a
 }
 
 tinygltf::Value Number(double v) { return tinygltf::Value(v); }
+// Readers expect ids and counts as JSON integers; the library holds only int,
+// so one beyond its range stays a (still exact) double.
+tinygltf::Value Integer(uint64_t v) {
+    return v <= uint64_t(std::numeric_limits<int>::max()) ? tinygltf::Value(int(v)) : tinygltf::Value(double(v));
+}
 tinygltf::Value Text(const std::string& s) { return tinygltf::Value(s); }
 
 }  // namespace
@@ -159,7 +164,7 @@ tinygltf::Model BuildTownGltf(const TownDownload& town, const std::map<std::stri
         tinygltf::Node group;
         group.name = "node " + std::to_string(n.id);
         tinygltf::Value::Object extras;
-        extras["nodeId"] = Number(n.id);
+        extras["nodeId"] = Integer(n.id);
         extras["centre"] =
             tinygltf::Value(tinygltf::Value::Array{Number(n.centre[0]), Number(n.centre[1]), Number(n.centre[2])});
         extras["halfExtents"] = tinygltf::Value(
@@ -190,8 +195,8 @@ tinygltf::Model BuildTownGltf(const TownDownload& town, const std::map<std::stri
     tinygltf::Value::Object extras;
     extras["greeting"] = Text(town.greeting);
     extras["server"] = Text(info.server);
-    extras["objects"] = Number(static_cast<double>(town.objects.size()));
-    extras["nodes"] = Number(static_cast<double>(town.nodes.size()));
+    extras["objects"] = Integer(town.objects.size());
+    extras["nodes"] = Integer(town.nodes.size());
     if (info.around) {
         extras["around"] = tinygltf::Value(
             tinygltf::Value::Array{Number(info.around->x), Number(info.around->z), Number(info.around->radius)});

@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "program_info.h"
 #include "message_framing.h"
 #include "reply_check.h"
 
@@ -43,9 +44,8 @@ struct Options {
     double pingMs = 0;
 };
 
-void Usage() {
-    std::puts(
-        "usage: voln-load [--host A] [--port P] [--connections N] [--threads T]\n"
+constexpr const char* kUsage =
+        "Usage: voln-load [--host A] [--port P] [--connections N] [--threads T]\n"
         "                 [--seconds S | --count K] [--mix area=1,nodes=1,whole=1,greeting=1]\n"
         "                 [--radius R] [--spread S] [--batch B] [--ping MS]\n"
         "  --count K    requests per connection (then --seconds is a time limit)\n"
@@ -53,8 +53,11 @@ void Usage() {
         "               to B node ids the connection has not seen), WholeScene and\n"
         "               Greeting requests\n"
         "  --spread S   request points are drawn in [-S, S] on x and z\n"
-        "  --ping MS    the server's configured delay, subtracted in the report");
-}
+        "  --ping MS    the server's configured delay, subtracted in the report\n"
+        "  --help       show this text and end\n"
+        "  --version    show the version and end\n";
+
+void Usage() { std::fputs(kUsage, stdout); }
 
 bool ParseMix(const std::string& text, Options& o) {
     o.area = o.nodes = o.whole = o.greeting = 0;
@@ -303,6 +306,10 @@ double Percentile(const std::vector<uint32_t>& sorted, double p) {
 
 int main(int argc, char** argv) {
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    static constexpr std::string_view kValueOptions[] = {"--host",   "--port",   "--connections", "--threads",
+                                                         "--seconds", "--count", "--mix",         "--radius",
+                                                         "--spread", "--batch",  "--ping"};
+    if (PrintInfoRequested(argc, argv, "voln-load", kUsage, kValueOptions)) return 0;
     Options o;
     if (!ParseArgs(argc, argv, o)) {
         Usage();
