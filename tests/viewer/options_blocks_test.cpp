@@ -7,9 +7,9 @@
 
 namespace {
 
-std::optional<ViewerOptions> Parse(std::vector<const char*> args, std::string& error) {
+std::optional<ViewerOptions> Parse(std::vector<const char*> args, std::string& error, EditionOptionSet set = {}) {
     args.insert(args.begin(), "vexo_9");
-    return ParseViewerOptions(static_cast<int>(args.size()), args.data(), error);
+    return ParseViewerOptions(static_cast<int>(args.size()), args.data(), error, set);
 }
 
 TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
@@ -107,6 +107,8 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         {"--budget"},
         {"--screenshot"},
         {"--screenshot", ""},
+        {"--screenshot", "a.png"},
+        {"--screenshot", "a.png", "--bench"},
         {"--sampling"},
         {"--sampling", "Trilinear"},
         {"--sampling", ""},
@@ -126,6 +128,35 @@ TEST(ViewerOptions, BadArgumentsAreRefused) {
         std::string error;
         EXPECT_FALSE(Parse(args, error)) << args[0];
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(ViewerOptions, ScreenshotWithoutFramesIsRefusedByName) {
+    std::string error;
+    EXPECT_FALSE(Parse({"--screenshot", "a.png"}, error));
+    EXPECT_NE(error.find("--frames"), std::string::npos) << error;
+    EXPECT_TRUE(Parse({"--screenshot", "a.png", "--frames", "3"}, error)) << error;
+}
+
+// Each edition reads and lists only its own options; the rest are refused like any unknown one.
+TEST(ViewerOptions, AnEditionReadsAndListsOnlyItsOwnOptions) {
+    const struct {
+        const char* edition;
+        EditionOptionSet set;
+    } editions[] = {{"vexo_9", {true, true}}, {"vexo_08", {true, true}}, {"vexo_06", {false, false}}};
+    for (const auto& e : editions) {
+        SCOPED_TRACE(e.edition);
+        std::string error;
+        EXPECT_EQ(bool(Parse({"--sampling", "trilinear"}, error, e.set)), e.set.sampling) << error;
+        EXPECT_EQ(bool(Parse({"--budget", "10"}, error, e.set)), e.set.budget) << error;
+        if (!e.set.budget) {
+            EXPECT_NE(error.find("--budget"), std::string::npos) << error;
+        }
+        const std::string help = ViewerHelpText(e.edition, "summary\n", e.set);
+        EXPECT_EQ(help.find("--sampling") != std::string::npos, e.set.sampling) << help;
+        EXPECT_EQ(help.find("--budget") != std::string::npos, e.set.budget) << help;
+        for (const char* common : {"--server", "--frames", "--screenshot", "--bench", "--verbose", "-geometry"})
+            EXPECT_NE(help.find(common), std::string::npos) << common;
     }
 }
 

@@ -76,6 +76,38 @@ code=$?
 [ "$code" = 0 ] || fail "exit code after closing the window is $code"
 pid=
 
+# -geometry places and sizes the window; Esc and q close it as the close button does.
+for key in q Escape; do
+  "$program" "${offline[@]}" -geometry 640x480+10+20 --frames 100000 >keys.log 2>&1 &
+  pid=$!
+  window=$(timeout 60 xdotool search --all --sync --pid "$pid" --name '^vexo9: ' | head -n 1)
+  if [ -z "$window" ]; then
+    fail "-geometry: no window"
+  else
+    geometry=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+      /^ *Width:/ {w=$NF} /^ *Height:/ {h=$NF} END {print w "x" h "+" x "+" y}')
+    [ "$geometry" = 640x480+10+20 ] || fail "-geometry 640x480+10+20 opened $geometry"
+    xdotool mousemove --window "$window" 100 100
+    xdotool windowraise "$window" windowfocus --sync "$window" key "$key" 2>/dev/null
+    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  fi
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "still running after the key $key"
+    kill "$pid"
+  fi
+  wait "$pid"
+  code=$?
+  [ "$code" = 0 ] || fail "exit code after the key $key is $code"
+  pid=
+done
+
+# Without --frames the frame to save never comes: refused at once.
+timeout 60 "$program" "${offline[@]}" --screenshot never.png >refused.log 2>&1
+code=$?
+[ "$code" = 2 ] || fail "exit code of --screenshot without --frames is $code, not 2"
+grep -q -- '--screenshot saves the last frame and wants --frames N' refused.log ||
+  fail "--screenshot without --frames: $(cat refused.log)"
+
 # --frames ends the program with code 0 and --screenshot saves the last frame;
 # --verbose puts the shader log on the console.
 rm -f vexo_9_shaders.log

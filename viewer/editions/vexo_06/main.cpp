@@ -86,6 +86,7 @@ int main(int argc, char** argv) {
     hooks.title = Title;
     hooks.registerKeyboard = false;
     hooks.multisampled = false;
+    hooks.readsBudget = false;
     ViewerContext context;
     RunViewer(argc, argv, hooks, context);
 }

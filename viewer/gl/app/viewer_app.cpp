@@ -123,17 +123,24 @@ void MouseButton(int button, int state, int /*x*/, int /*y*/) {
     if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) inputLatch.OnPress(LatchedInput::RightButton);
 }
 
+bool IsCloseKey(unsigned char key) { return key == 27 || key == 'q'; }
+
 void Keyboard(ViewerContext& viewer, unsigned char key) {
+    // As the window manager's close: the main loop returns and the process ends with code 0.
+    if (IsCloseKey(key)) return glutLeaveMainLoop();
+    if (!hooks.registerKeyboard) return;
     if (hooks.keyboard)
         hooks.keyboard(viewer, key);
     else
         ApplyModeKey9(key, viewer.renderer.msaaMode, viewer.cullingMode);
 }
 
+EditionOptionSet OptionSet() { return {.sampling = hooks.multisampled, .budget = hooks.readsBudget}; }
+
 // Answered before GLUT opens the display, so that it works without one.
 void AnswerInfoRequest(int argc, char** argv) {
-    if (PrintInfoRequested(argc, argv, hooks.windowName, ViewerHelpText(hooks.windowName, hooks.summary),
-                           kViewerValueOptions))
+    if (PrintInfoRequested(argc, argv, hooks.windowName,
+                           ViewerHelpText(hooks.windowName, hooks.summary, OptionSet()), kViewerValueOptions))
         EndProcess(0);
 }
 
@@ -173,7 +180,7 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
 
     // A mistyped option is told before a missing display is.
     std::string error;
-    const auto parsed = ParseViewerOptions(argc, argv, error);
+    const auto parsed = ParseViewerOptions(argc, argv, error, OptionSet());
     if (!parsed) {
         std::fprintf(stderr, "%s: %s\n", hooks.windowName, error.c_str());
         EndProcess(2);
@@ -221,7 +228,7 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
     glutMouseWheelFunc([](int, int direction, int, int) { MouseWheel(*running, direction); });
     glutMouseFunc(MouseButton);
     glutSpecialFunc(SpecialKey);
-    if (hooks.registerKeyboard) glutKeyboardFunc([](unsigned char key, int, int) { Keyboard(*running, key); });
+    glutKeyboardFunc([](unsigned char key, int, int) { Keyboard(*running, key); });
     glutMainLoop();
     if (options.bench)
         for (const std::string& line : context.renderer.Stats().Report()) std::printf("%s\n", line.c_str());

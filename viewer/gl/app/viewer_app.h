@@ -41,12 +41,14 @@ struct ViewerHooks {
     void (*drawFrame)(CRenderer& renderer) = nullptr;
     // The title after each frame (default: vexo_9's).
     std::string (*title)(const ViewerContext& context, int framesPerSecond) = nullptr;
-    // The keyboard (default: vexo_9's two keys); none at all without registerKeyboard.
+    // The keyboard (default: vexo_9's two keys); none but Esc and q without registerKeyboard.
     void (*keyboard)(ViewerContext& context, unsigned char key) = nullptr;
     bool registerKeyboard = true;
     // Whether the edition draws through the multisample framebuffers, and so
-    // chooses its texture sampling by the driver.
+    // chooses its texture sampling by the driver (and reads --sampling).
     bool multisampled = true;
+    // Whether connect reads --budget (vexo_9's scene store).
+    bool readsBudget = true;
 };
 
 // Never returns: the process ends with code 0 when the window is closed or

@@ -23,14 +23,17 @@ const auto processStart = std::chrono::steady_clock::now();
 std::string currentTitle;
 }  // namespace
 
-void InitWindowSystem(int& argc, char** argv) { glutInit(&argc, argv); }
+void InitWindowSystem(int& argc, char** argv) {
+    // The defaults go first: glutInit reads -geometry over them.
+    glutInitWindowPosition(300, 100);
+    glutInitWindowSize(800, 600);
+    glutInit(&argc, argv);
+}
 
 void OpenViewerWindow(const char* name) {
     glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL | GLUT_MULTISAMPLE);
     glutInitContextVersion(3, 3);
     glutInitContextProfile(GLUT_CORE_PROFILE);
-    glutInitWindowPosition(300, 100);
-    glutInitWindowSize(800, 600);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);
     glutCreateWindow(name);
     // Window managers and tools find a program's window by its process id.

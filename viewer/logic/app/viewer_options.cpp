@@ -39,7 +39,8 @@ bool IsGlutValueOption(std::string_view arg) { return arg == "-display" || arg =
 
 }  // namespace
 
-std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error) {
+std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error,
+                                                EditionOptionSet set) {
     ViewerOptions options;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -69,7 +70,7 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
                 error = "--frames wants a positive count, got \"" + std::string(value) + "\"";
                 return std::nullopt;
             }
-        } else if (arg == "--budget" && hasValue) {
+        } else if (arg == "--budget" && set.budget && hasValue) {
             const std::string_view value = argv[++i];
             if (!ParseNumber(value, options.budget, std::size_t(1), std::size_t(1) << 32)) {
                 error = "--budget wants a positive count of objects, got \"" + std::string(value) + "\"";
@@ -90,7 +91,7 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
                 error = "--screenshot wants a file name";
                 return std::nullopt;
             }
-        } else if (arg == "--sampling" && hasValue) {
+        } else if (arg == "--sampling" && set.sampling && hasValue) {
             const std::string_view value = argv[++i];
             if (!ParseSamplingRequest(value, options.sampling)) {
                 error = "--sampling wants auto, anisotropic or trilinear, got \"" + std::string(value) + "\"";
@@ -101,16 +102,31 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
             return std::nullopt;
         }
     }
+    // Without an end the frame to save never comes.
+    if (!options.screenshot.empty() && options.frames == 0) {
+        error = "--screenshot saves the last frame and wants --frames N";
+        return std::nullopt;
+    }
     return options;
 }
 
 std::string ShaderLogName(std::string_view program) { return std::string(program) + "_shaders.log"; }
 
-std::string ViewerHelpText(std::string_view program, std::string_view summary) {
+std::string ViewerHelpText(std::string_view program, std::string_view summary, EditionOptionSet set) {
     const std::string name(program);
+    std::string usageMore;
+    if (set.sampling) usageMore += " [--sampling auto|anisotropic|trilinear]";
+    if (set.budget) usageMore += " [--budget N]";
+    usageMore += " [--camera X,Z,D,YAW,PITCH]\n";
+    const std::string sampling = set.sampling
+                                     ? "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
+                                       "                         modes on a software rasterizer), anisotropic or trilinear\n"
+                                     : "";
+    const std::string budget =
+        set.budget ? "  --budget N             the most objects held; the farthest go first (50000)\n" : "";
     return "Usage: " + name +
            " [--server HOST:PORT] [--frames N [--screenshot FILE.png]] [--bench [--pass-times]]\n"
-           "       [--verbose] [--sampling auto|anisotropic|trilinear] [--budget N] [--camera X,Z,D,YAW,PITCH]\n"
+           "       [--verbose]" + usageMore +
            "\n" +
            std::string(summary) +
            "\n"
@@ -122,10 +138,8 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary) {
            "  --screenshot FILE.png  with --frames: save the last frame\n"
            "  --bench                print frame-time figures at the end, with the GPU time of each pass\n"
            "  --pass-times           with --bench: each pass also waited for and timed by the clock\n"
-           "                         (a software rasterizer's queries miss work; this slows the frame)\n"
-           "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
-           "                         modes on a software rasterizer), anisotropic or trilinear\n"
-           "  --budget N             vexo_9, vexo_08: the most objects held; the farthest go first (50000)\n"
+           "                         (a software rasterizer's queries miss work; this slows the frame)\n" +
+           sampling + budget +
            "  --camera X,Z,D,YAW,PITCH  start with the target at (X, 0, Z), the eye at distance D,\n"
            "                         yaw and pitch in degrees (0,0,30,111,21)\n"
            "  --verbose              shader texts and compile steps on the console\n"

@@ -27,19 +27,28 @@ struct ViewerOptions {
     std::optional<CameraStart> camera;  // none: the camera's defaults
 };
 
+// The options only some editions read; an edition that does not read one
+// refuses it and leaves it out of its --help.
+struct EditionOptionSet {
+    bool sampling = true;  // the multisampled editions
+    bool budget = true;    // the streaming editions' stores
+};
+
 // GLUT's options that take a value, and ours: the word after one of them is never an option.
 inline constexpr std::string_view kViewerValueOptions[] = {"--server", "--frames", "--screenshot", "--sampling",
                                                            "--budget", "--camera", "-display", "-geometry"};
 
 // Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench, --pass-times,
-// --sampling auto|anisotropic|trilinear, --budget N, --camera X,Z,DISTANCE,YAW,PITCH
-// and --verbose, passing over
-// GLUT's own options, so that it can run before the display is opened.
-// On a bad or unknown argument returns nothing and describes it in error.
-std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error);
+// --sampling auto|anisotropic|trilinear, --budget N (these two only where set
+// has them), --camera X,Z,DISTANCE,YAW,PITCH and --verbose, passing over
+// GLUT's own options, so that it can
+// run before the display is opened. On a bad or unknown argument, or
+// --screenshot without --frames, returns nothing and describes it in error.
+std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* argv, std::string& error,
+                                                EditionOptionSet set = {});
 
-// The answer to --help: usage, what the edition does (summary), every option.
-std::string ViewerHelpText(std::string_view program, std::string_view summary);
+// The answer to --help: usage, what the edition does (summary), every option it reads.
+std::string ViewerHelpText(std::string_view program, std::string_view summary, EditionOptionSet set = {});
 
 // The file the shader log goes to without --verbose, in the working directory.
 std::string ShaderLogName(std::string_view program);
