@@ -142,6 +142,16 @@ void PrintTownStatistics(const object::ServerScene& town, std::string_view title
     net::PrintLine("\n");
 }
 
+std::string MissingContentLine(const std::filesystem::path& resources) {
+    std::error_code ec;
+    const std::string folder = std::filesystem::absolute(resources, ec).lexically_normal().string();
+    if (!std::filesystem::is_directory(resources, ec))
+        return "the folder " + folder + " does not exist: the town has no models, presets or objects";
+    if (std::filesystem::directory_iterator(resources, ec) == std::filesystem::directory_iterator())
+        return "the folder " + folder + " is empty: the town has no models, presets or objects";
+    return "";
+}
+
 uint32_t BuildTown(const std::filesystem::path& root) {
     LoadModelCatalogue(root);
     LoadVariantLists(root);
@@ -149,6 +159,9 @@ uint32_t BuildTown(const std::filesystem::path& root) {
     LoadAreaPresets(root);
     LoadRoofPresets(root);
     LoadGround(root);
+    // After the loaders' line for each file: where they all were looked for.
+    if (const std::string line = MissingContentLine(root / "resources"); !line.empty())
+        Logger::Instance().Write('E', "Scene", line);
     BuildContext ctx = GlobalBuildContext();
     DemoSceneSlot() = BuildDemoScene(ctx, root);
     uint32_t seed = 0;

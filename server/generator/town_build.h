@@ -2,6 +2,7 @@
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "build_context.h"
@@ -14,6 +15,10 @@ namespace town {
 // the statistics. Runs once, before any other thread exists. Returns the seed
 // the town was built from.
 uint32_t BuildTown(const std::filesystem::path& root = ".");
+
+// The one line that says the town will have no content because the folder
+// resources (absolute in the text) is missing or holds nothing; empty otherwise.
+std::string MissingContentLine(const std::filesystem::path& resources);
 
 // The scenes BuildTown left behind (empty until it has run). They never change
 // afterwards, so any thread may read them without a lock.

@@ -103,7 +103,11 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
         FinishEndingSignals();
         return 1;
     }
-    engine->RunNetworkLoop();
+    // The banner shows the configured port, which may be 0: this is the one clients reach.
+    if (engine->Listen()) {
+        PrintLine("Listening on port %u\n", unsigned{engine->Port()});
+        engine->RunNetworkLoop();
+    }
 
     // Also when the listening socket failed and nothing was signalled.
     engine->Stop();

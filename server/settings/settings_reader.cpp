@@ -114,10 +114,25 @@ std::string FormatBanner(const ServerSettings& settings) {
     return banner;
 }
 
+std::string DescribeXmlParseError(const pugi::xml_parse_result& result, std::string_view fileName) {
+    switch (result.status) {
+        case pugi::status_ok:
+        case pugi::status_file_not_found:
+        case pugi::status_io_error:
+        case pugi::status_out_of_memory:
+            return "";
+        default:
+            return std::string(fileName) + ": " + result.description() + " at offset " +
+                   std::to_string(result.offset);
+    }
+}
+
 ParsedSettings ReadSettings(const std::filesystem::path& folder) {
     pugi::xml_document document;  // released on return: nothing of it is kept
-    if (LoadXmlFile(document, folder / kSettingsFileName).status != pugi::status_ok) {
+    if (const auto result = LoadXmlFile(document, folder / kSettingsFileName); result.status != pugi::status_ok) {
         std::printf("Error: could not open the settings file (%s)\n", kSettingsFileName);
+        if (const std::string why = DescribeXmlParseError(result, kSettingsFileName); !why.empty())
+            std::printf("%s\n", why.c_str());
         std::fflush(stdout);
         std::exit(1);
     }

@@ -2,6 +2,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 
 #include <pugixml.hpp>
 
@@ -31,7 +32,12 @@ ParsedSettings ParseSettings(const pugi::xml_document& document);
 // "[ Voln Server ]", IP, Port, Version and an empty line.
 std::string FormatBanner(const ServerSettings& settings);
 
+// For a file that was read but is not well-formed: the parser's description
+// and the byte offset where it stopped, as one line; empty for any other result.
+std::string DescribeXmlParseError(const pugi::xml_parse_result& result, std::string_view fileName);
+
 // Reads <folder>/server_settings.xml into Settings() and prints the banner.
-// A file that is missing or not well-formed prints the error line and ends
-// the process with exit code 1.
+// A file that is missing or not well-formed prints the error line (and, for a
+// malformed one, the parser's description on the next) and ends the process
+// with exit code 1.
 ParsedSettings ReadSettings(const std::filesystem::path& folder = ".");

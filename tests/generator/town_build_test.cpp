@@ -6,6 +6,7 @@
 #include "field.h"
 #include "town_fixture.h"
 #include "../support/settings_restored.h"
+#include "../support/temp_folder.h"
 
 namespace {
 
@@ -244,6 +245,26 @@ TEST(TownBuild, ConsoleShowsLogFieldWarningsThenStatistics) {
     ASSERT_EQ(town::DemoScene().GetAllObjects().size(), 1u);
     EXPECT_EQ(town::DemoScene().GetAllObjects()[0].id, 0u);
     EXPECT_EQ(town::Town().GetAllObjects()[0].id, 1u);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(MissingContentLine, NamesAMissingOrEmptyFolderByItsWholePath) {
+    testing_support::TempFolder folder;
+    const std::filesystem::path resources = folder.path() / "resources";
+    const std::string whole = std::filesystem::absolute(resources).lexically_normal().string();
+    EXPECT_EQ(town::MissingContentLine(resources),
+              "the folder " + whole + " does not exist: the town has no models, presets or objects");
+    std::filesystem::create_directory(resources);
+    EXPECT_EQ(town::MissingContentLine(resources),
+              "the folder " + whole + " is empty: the town has no models, presets or objects");
+    folder.Write("resources/resources.xml", "<Resources/>");
+    EXPECT_EQ(town::MissingContentLine(resources), "");
+    // A file where the folder should be is no folder either.
+    folder.Write("plain", "x");
+    EXPECT_NE(town::MissingContentLine(folder.path() / "plain").find("does not exist"), std::string::npos);
 }
 
 }  // namespace

@@ -32,13 +32,19 @@ TEST(ServerProcess, MissingOrMalformedSettingsEndWithCode1) {
     struct Case {
         const char* name;
         const char* settings;  // nullptr: no file
-    } cases[] = {{"missing", nullptr}, {"malformed", "<Settings><Net></Settings>"}, {"empty", ""}};
+        const char* why;       // the parser's line after the error line
+    } cases[] = {
+        {"missing", nullptr, ""},
+        {"malformed", "<Settings><Net></Settings>",
+         "server_settings.xml: Start-end tags mismatch at offset 17\n"},
+        {"empty", "", "server_settings.xml: No document element found at offset 0\n"},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TempFolder folder;
         if (c.settings) folder.Write("server_settings.xml", c.settings);
         ChildProcess server(TOWN_SERVER_BINARY, folder.path());
-        EXPECT_EQ(server.ReadAll(), "Error: could not open the settings file (server_settings.xml)\n");
+        EXPECT_EQ(server.ReadAll(), std::string("Error: could not open the settings file (server_settings.xml)\n") + c.why);
         EXPECT_EQ(server.ExitCode(), 1);
     }
 }
@@ -55,6 +61,16 @@ TEST(ServerProcess, EmptySettingsPrintTheBannerThenTheLoaders) {
         testing_support::WaitForListeningPort(server.pid(), std::chrono::seconds(60), [&] { return server.Running(); });
     ASSERT_TRUE(port.has_value()) << server.ReadAll(std::chrono::milliseconds(100));
     EXPECT_TRUE(testing_support::AnswersAGreeting(*port));
+    // The port taken is said in a line of its own, after the statistics; the
+    // folder the content was looked for in, once.
+    const std::string all = server.ReadUntil([&](const std::string& text) {
+        return text.find("Listening on port " + std::to_string(*port) + "\n") != std::string::npos;
+    });
+    EXPECT_NE(all.find("\n\nListening on port " + std::to_string(*port) + "\n"), std::string::npos) << all;
+    const std::string missing = "[E] Scene:               the folder " +
+                                std::filesystem::absolute(folder.path() / "resources").lexically_normal().string() +
+                                " does not exist: the town has no models, presets or objects;\n";
+    EXPECT_NE(all.find(missing), std::string::npos) << all;
 }
 
 TEST(ServerProcess, OversizedFieldIsLimitedAfterTheBanner) {
