@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""The build's copy of server_settings.xml never undoes a user's edit.
+"""The build's copy of a file a user may edit in the run-time folder
+(server_settings.xml, the catalogues and generator files) never undoes the edit.
 
   settings_copy_test.py CMAKE SCRIPT
 
@@ -22,6 +23,7 @@ class Folder:
         self.copy = os.path.join(root, "town", "server_settings.xml")
         self.record = os.path.join(root, "shipped", "server_settings.xml")
         os.makedirs(os.path.dirname(self.source))
+        self.adopt = False
 
     def write(self, path, text):
         os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -35,8 +37,9 @@ class Folder:
             return f.read()
 
     def configure(self):
-        done = subprocess.run([cmake, f"-DSETTINGS_SOURCE={self.source}", f"-DSETTINGS_COPY={self.copy}",
-                               f"-DSETTINGS_SHIPPED={self.record}", "-P", script],
+        adopt = [f"-DUSER_FILE_ADOPT_UNRECORDED={'ON' if self.adopt else 'OFF'}"]
+        done = subprocess.run([cmake, f"-DUSER_FILE_SOURCE={self.source}", f"-DUSER_FILE_COPY={self.copy}",
+                               f"-DUSER_FILE_SHIPPED={self.record}"] + adopt + ["-P", script],
                               stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=60)
         if done.returncode != 0:
             failures.append(f"cmake -P ended with {done.returncode}: {done.stdout}")
@@ -67,7 +70,23 @@ def legacy_copy(f):
     os.remove(f.record)
 
 
+def adopting(f):
+    f.adopt = True
+
+
+def unrecorded_copy(text):
+    def make(f):
+        f.write(f.copy, text)
+        if os.path.exists(f.record):
+            os.remove(f.record)
+    return make
+
+
 cases = [
+    ("with adoption, a copy from before the records is replaced, and edits after it are kept",
+     [(adopting, None, False), (ship(SHIPPED_A), SHIPPED_A, False),
+      (unrecorded_copy("<Settings>older</Settings>\n"), SHIPPED_A, False), (ship(SHIPPED_B), SHIPPED_B, False),
+      (edit(EDIT), EDIT, False), (ship(SHIPPED_A), EDIT, True)]),
     ("a fresh folder gets the shipped file", [(ship(SHIPPED_A), SHIPPED_A, False)]),
     ("an untouched copy follows the shipped file",
      [(ship(SHIPPED_A), SHIPPED_A, False), (ship(SHIPPED_B), SHIPPED_B, False)]),

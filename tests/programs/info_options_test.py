@@ -64,7 +64,7 @@ for name in viewers:
             failures.append(f"{name} --help does not name {option}")
     # After an option that takes a value, "--help" is that value (a file name),
     # so the viewer goes on to open its display, which does not exist here.
-    check(name, ["--screenshot", "--help"], 1, expect_err_empty=False)
+    check(name, ["--screenshot", "--help", "--frames", "1"], 1, expect_err_empty=False)
     check(name, ["--server", "--version"], 2, expect_err_empty=False)
 
 if "server" in programs:

@@ -4,8 +4,9 @@
   fresh_build_test.py ROOT CMAKE
 
 configure, build only the `programs` target, `cmake --install` into a prefix
-(every installed program and share/town there), then serve that build's town
-and run `build/bin/town-export -o town.glb` against it. Nothing of the
+(every installed program and share/town there), edit files in build/town and
+build again (the edits stay), then serve that build's town and run
+`build/bin/town-export -o town.glb` against it. Nothing of the
 project's own build/ is used, so a program the target forgets to build shows.
 """
 import os
@@ -46,6 +47,22 @@ with tempfile.TemporaryDirectory(prefix="town-fresh-") as work:
     for program in ("town-export", "contentview"):
         if not os.access(os.path.join(build, "bin", program), os.X_OK):
             failures.append(f"the programs target did not build {program}")
+
+    # Files a user edits in the run-time folder outlive the next configure and build.
+    edited = {}
+    for name in ("resources/ground.xml", "resources/resources.xml", "Resources.xml",
+                 "resources/area_presets/homes_1x1.xml"):
+        path = os.path.join(build, "town", name)
+        with open(path, "a") as f:
+            f.write("<!-- a user's note -->\n")
+        with open(path) as f:
+            edited[name] = f.read()
+    step("configure again", [CMAKE, "-S", ROOT, "-B", build], work, 300)
+    step("build again", [CMAKE, "--build", build, "-j", jobs, "--target", "programs"], work, 2400)
+    for name, text in edited.items():
+        with open(os.path.join(build, "town", name)) as f:
+            if f.read() != text:
+                failures.append(f"the user's edit of build/town/{name} was undone by the next build")
 
     # The export as the README has it, from the folder that holds build/.
     town = os.path.join(build, "town")
