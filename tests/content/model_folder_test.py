@@ -12,7 +12,6 @@ scene) must show it.
 """
 import os
 import shutil
-import socket
 import struct
 import subprocess
 import sys
@@ -22,6 +21,7 @@ import zlib
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from png_reader import read_png  # noqa: E402
 from ports import free_port, wait_listening  # noqa: E402
+from wire_requests import stop_server, town_around_origin  # noqa: E402
 
 CMAKE, ROOT, TOWN, SERVER, VIEWER = sys.argv[1:6]
 SCRIPT = os.path.join(ROOT, "cmake", "model_folders.cmake")
@@ -153,10 +153,7 @@ def serve_and_view(work):
         if "test_crate" in log_text:
             failures.append("the server warned about test_crate: " + log_text[-1500:])
         # The town: every object of its nodes around the origin.
-        nodes = wire_request(port, 3, struct.pack("<4f", 0, 0, 0, 600))
-        count = struct.unpack_from("<I", nodes, 11)[0]
-        ids = [struct.unpack_from("<I", nodes, 15 + 36 * i)[0] for i in range(count)]
-        objects = wire_request(port, 4, struct.pack("<I", len(ids)) + b"".join(struct.pack("<I", i) for i in ids))
+        _, objects = town_around_origin(port)
         if b"test_crate\0" not in objects:
             failures.append("no test_crate among the town's objects")
 
@@ -181,31 +178,7 @@ def serve_and_view(work):
         if os.environ.get("TOWN_KEEP_SHOT"):
             shutil.copy(shot, os.environ["TOWN_KEEP_SHOT"])
     finally:
-        server.terminate()
-        try:
-            server.wait(30)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
-
-
-def wire_request(port, kind, payload=b""):
-    """One request on a fresh connection; the whole reply."""
-    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-        s.sendall(struct.pack("<HHHIB", 0, 1, 1, len(payload) + 1, kind) + payload)
-        header = recv_exact(s, 11)
-        length = struct.unpack_from("<I", header, 6)[0]
-        return header + recv_exact(s, length - 1)
-
-
-def recv_exact(s, n):
-    data = b""
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise ConnectionError("closed")
-        data += chunk
-    return data
+        stop_server(server)
 
 
 with tempfile.TemporaryDirectory(prefix="town-models-") as scratch:

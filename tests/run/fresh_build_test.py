@@ -17,6 +17,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ports import free_port, wait_listening  # noqa: E402
+from wire_requests import stop_server  # noqa: E402
 
 ROOT, CMAKE = sys.argv[1], sys.argv[2]
 failures = []
@@ -98,12 +99,7 @@ with tempfile.TemporaryDirectory(prefix="town-fresh-") as work:
                     if info.returncode != 0 or "Meshes:" not in info.stdout:
                         failures.append(f"assimp info town.glb: exit {info.returncode}: {info.stdout[-1000:]}")
     finally:
-        server.terminate()
-        try:
-            server.wait(30)
-        except subprocess.TimeoutExpired:
-            server.kill()
-            server.wait()
+        stop_server(server)
 
 for failure in failures:
     print("FAIL:", failure)

@@ -30,6 +30,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ports import free_port  # noqa: E402
 from prometheus_harness import by_label  # noqa: E402
+from wire_requests import town_around_origin  # noqa: E402
 
 ROOT, BUILD = sys.argv[1], sys.argv[2]
 SCRIPT = os.path.join(ROOT, "scripts", "replicas")
@@ -64,34 +65,6 @@ def refused_invocations():
         if proc.returncode == 0 or expected not in out:
             fail(f"replicas {' '.join(args)}: exit {proc.returncode}, wanted '{expected}' in: {out.strip()}")
     busy.close()
-
-
-def wire_request(port, kind, payload=b""):
-    """One request on a fresh connection; the whole reply."""
-    with socket.create_connection(("127.0.0.1", port), timeout=10) as s:
-        s.sendall(struct.pack("<HHHIB", 0, 1, 1, len(payload) + 1, kind) + payload)
-        header = recv_exact(s, 11)
-        length = struct.unpack_from("<I", header, 6)[0]
-        return header + recv_exact(s, length - 1)
-
-
-def recv_exact(s, n):
-    data = b""
-    while len(data) < n:
-        chunk = s.recv(n - len(data))
-        if not chunk:
-            raise ConnectionError("closed")
-        data += chunk
-    return data
-
-
-def town_around_origin(port):
-    """The node list around the origin and the objects of its nodes, as bytes."""
-    nodes = wire_request(port, 3, struct.pack("<4f", 0, 0, 0, 600))
-    count = struct.unpack_from("<I", nodes, 11)[0]
-    ids = [struct.unpack_from("<I", nodes, 15 + 36 * i)[0] for i in range(count)]
-    objects = wire_request(port, 4, struct.pack("<I", len(ids)) + b"".join(struct.pack("<I", i) for i in ids))
-    return nodes, objects
 
 
 def established_local_ports():

@@ -13,6 +13,18 @@ trap 'kill "$pid" 2>/dev/null; rm -rf "$folder"' EXIT
 pid=
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+# ended_with_0 WHAT: the viewer $pid ends within 5 s of WHAT, with code 0.
+ended_with_0() {
+  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "still running after $1"
+    kill "$pid"
+  fi
+  wait "$pid"
+  code=$?
+  [ "$code" = 0 ] || fail "exit code after $1 is $code"
+  pid=
+}
 
 mkdir -p "$folder/SHADERS"
 # A loopback port nobody listens on: the viewer runs without a server, whatever
@@ -65,16 +77,8 @@ else
 
   # The close button of a window manager: the program ends with code 0.
   "$close_window" "$window"
-  for _ in $(seq 50); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 fi
-if kill -0 "$pid" 2>/dev/null; then
-  fail "still running after the window was closed"
-  kill "$pid"
-fi
-wait "$pid"
-code=$?
-[ "$code" = 0 ] || fail "exit code after closing the window is $code"
-pid=
+ended_with_0 "closing the window"
 
 # -geometry places and sizes the window; Esc and q close it as the close button does.
 for key in q Escape; do
@@ -89,16 +93,8 @@ for key in q Escape; do
     [ "$geometry" = 640x480+10+20 ] || fail "-geometry 640x480+10+20 opened $geometry"
     xdotool mousemove --window "$window" 100 100
     xdotool windowraise "$window" windowfocus --sync "$window" key "$key" 2>/dev/null
-    for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
   fi
-  if kill -0 "$pid" 2>/dev/null; then
-    fail "still running after the key $key"
-    kill "$pid"
-  fi
-  wait "$pid"
-  code=$?
-  [ "$code" = 0 ] || fail "exit code after the key $key is $code"
-  pid=
+  ended_with_0 "the key $key"
 done
 
 # Without --frames the frame to save never comes: refused at once.
