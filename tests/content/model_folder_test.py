@@ -109,6 +109,21 @@ def refused_folders(work):
                 failures.append(f"{label}: a catalogue was written")
 
 
+def removed_folder(work):
+    """A folder taken in and then deleted leaves nothing behind at the next step."""
+    models, town, step = (os.path.join(work, "removed", part) for part in ("models", "town", "step"))
+    drop(models, "gone_crate")
+    take_in(models, town, step)
+    shutil.rmtree(os.path.join(models, "gone_crate"))
+    done = take_in(models, town, step)
+    with open(os.path.join(town, "Resources.xml")) as f:
+        catalogue = f.read()
+    if done.returncode != 0 or "gone_crate" in catalogue or os.path.exists(
+            os.path.join(town, "MESHES", "gone_crate.obj")) or os.path.exists(
+            os.path.join(town, "TEXTURES", "gone_crate.png")):
+        failures.append(f"a removed model folder lives on in the run-time folder: {done.stdout[-500:]}")
+
+
 def serve_and_view(work):
     town = os.path.join(work, "town")
     shutil.copytree(TOWN, town, ignore=shutil.ignore_patterns("*.log"))
@@ -183,6 +198,7 @@ def serve_and_view(work):
 
 with tempfile.TemporaryDirectory(prefix="town-models-") as scratch:
     refused_folders(scratch)
+    removed_folder(scratch)
     serve_and_view(scratch)
 
 for failure in failures:
