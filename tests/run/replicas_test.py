@@ -30,7 +30,7 @@ import urllib.request
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
 from ports import free_port  # noqa: E402
 from prometheus_harness import by_label  # noqa: E402
-from wire_requests import town_around_origin  # noqa: E402
+from wire_requests import town_around_origin, wire_request  # noqa: E402
 
 ROOT, BUILD = sys.argv[1], sys.argv[2]
 SCRIPT = os.path.join(ROOT, "scripts", "replicas")
