@@ -85,8 +85,14 @@ for line in open(sys.argv[1]):
 med = {k: (statistics.median(r for r, _ in v), statistics.median(c for _, c in v)) for k, v in runs.items()}
 for k in med:
     print(f"median {k}: {med[k][0]:.0f} replies/s, {med[k][1]:.2f} µs CPU per reply")
+# The same round's runs follow each other: their ratios cancel the machine's
+# drift between rounds better than the medians do.
 for k in med:
-    if k != "off":
-        print(f"{k}/off: replies/s {(med[k][0] / med['off'][0] - 1) * 100:+.1f}%, "
-              f"CPU per reply {(med[k][1] / med['off'][1] - 1) * 100:+.1f}%")
+    if k == "off":
+        continue
+    rates = [a[0] / b[0] for a, b in zip(runs[k], runs["off"])]
+    cpus = [a[1] / b[1] for a, b in zip(runs[k], runs["off"])]
+    print(f"{k}/off: replies/s {(med[k][0] / med['off'][0] - 1) * 100:+.1f}%, "
+          f"CPU per reply {(med[k][1] / med['off'][1] - 1) * 100:+.1f}% (medians); median of the rounds' ratios: "
+          f"replies/s {(statistics.median(rates) - 1) * 100:+.1f}%, CPU per reply {(statistics.median(cpus) - 1) * 100:+.1f}%")
 PY
