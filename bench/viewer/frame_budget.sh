@@ -8,6 +8,7 @@
 #   default: ours=this folder. Each build runs from its own ../town (its shaders).
 #   Environment: SEEDS (20180504 7 1), CORES ("0,1 0-4"), EDITIONS (vexo_9 vexo_08),
 #   DWELL (6 s a start view), WALK (20 s; 0: no walk), ROUNDS (1), SERVER_CORES (5-14),
+#   VIEWER_OPTIONS (more options for every viewer, e.g. --scene-scale 1),
 #   PASS_TIMES=1: the viewers wait for each pass and time it on the clock
 #   (--pass-times; slower frames, but llvmpipe's queries miss the scene's work).
 # Prints one row a case and build: p50 and mean frame time, FPS at p50, and the
@@ -49,7 +50,7 @@ run_case() {
   scratch_track "$server"
   python3 "$scratch_ports" wait "$server" "$port" 120 || { echo "| server did not start"; cd "$work"; return 1; }
   case "$edition" in vexo_9) prefix='^vexo9: ' ;; *) prefix='^vexo8: ' ;; esac
-  LP_NUM_THREADS=$(cores_of "$cores") taskset -c "$cores" "$dir/$edition" --bench ${PASS_TIMES:+--pass-times} --server "127.0.0.1:$port" \
+  LP_NUM_THREADS=$(cores_of "$cores") taskset -c "$cores" "$dir/$edition" --bench ${PASS_TIMES:+--pass-times} ${VIEWER_OPTIONS:-} --server "127.0.0.1:$port" \
     >viewer.log 2>&1 &
   viewer=$!
   scratch_track "$viewer"

@@ -6,6 +6,7 @@
 #include <IL/il.h>
 #include <IL/ilu.h>
 
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -502,6 +503,50 @@ TEST_F(RendererGl, DistantMeshLevelsKeepTheShape) {
         }
         EXPECT_GT(covered, 100);
         EXPECT_LE(differing, covered / 10 + 4) << "at most the outline moves, by about a pixel";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// At a reduced scale the chain works on smaller buffers and its last pass
+// stretches the picture over the whole window: the cube stays where it was,
+// as large, with the sky around it.
+TEST_F(RendererGl, ReducedSceneScaleFillsTheWindowWithTheSamePicture) {
+    const auto redBox = [](const std::vector<unsigned char>& picture) {
+        int minX = kWidth, maxX = -1, minY = kHeight, maxY = -1;
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) {
+                const unsigned char* p = &picture[(std::size_t(y) * kWidth + std::size_t(x)) * 4];
+                if (!Pixel{p[0], p[1], p[2]}.Reddish()) continue;
+                minX = std::min(minX, x), maxX = std::max(maxX, x), minY = std::min(minY, y), maxY = std::max(maxY, y);
+            }
+        return std::array<int, 4>{minX, maxX, minY, maxY};
+    };
+    for (int mode : {0, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        Frame();
+        const std::array<int, 4> full = redBox(ReadPicture(0, kWidth, kHeight));
+        renderer.SetSceneScale(0.5f);
+        // Nothing of the full-size frame may stand in for the stretched one.
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        EXPECT_EQ(renderer.PostFrameBuffer(0).width, kWidth / 2);
+        EXPECT_EQ(renderer.MsaaFrameBuffer(std::size_t(mode)).height, kHeight / 2);
+        Frame();
+        const std::vector<unsigned char> half = ReadPicture(0, kWidth, kHeight);
+        const std::array<int, 4> reduced = redBox(half);
+        for (int i = 0; i < 4; ++i) EXPECT_NEAR(reduced[i], full[i], 3) << "edge " << i;
+        for (std::size_t corner : {std::size_t(0), std::size_t(kWidth - 1), (std::size_t(kHeight) - 1) * kWidth,
+                                   std::size_t(kHeight) * kWidth - 1}) {
+            const unsigned char* p = &half[corner * 4];
+            EXPECT_TRUE((Pixel{p[0], p[1], p[2]}.Near(kSky, 12))) << "sky in every corner of the window";
+        }
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[2], kWidth) << "the window's viewport for what comes next";
+        renderer.SetSceneScale(1.0f);
+        EXPECT_EQ(renderer.PostFrameBuffer(0).width, kWidth);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -30,6 +30,9 @@ CameraMotion cameraMotion;
 InputLatch inputLatch;
 SpringArm springArm;
 long long framesDrawn = 0;
+// Fixed at the window's size until start-up has asked the driver.
+SceneScale sceneScale(SceneScaleRequest{false, 1.0f}, "");
+double lastFrameSeconds = -1.0;
 
 void EndAfterLastFrame() {
     if (options.frames > 0 && framesDrawn >= options.frames) glutLeaveMainLoop();
@@ -45,6 +48,10 @@ void Display(ViewerContext& viewer) {
     else
         renderer.DrawFrame();
     ++framesDrawn;
+    const double now = double(ClockTicks()) / double(ClockFrequency());
+    if (lastFrameSeconds >= 0.0 && sceneScale.OnFrame(float((now - lastFrameSeconds) * 1000.0)))
+        renderer.SetSceneScale(sceneScale.Scale());
+    lastFrameSeconds = now;
 
     frameRate.OnFrame(ClockTicks(), ClockFrequency());
     if (hooks.title) {
@@ -216,6 +223,9 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         context.renderer.sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");
         std::printf("%s\n", context.renderer.sampling.line.c_str());
+        sceneScale = SceneScale(options.sceneScale, glRenderer ? glRenderer : "");
+        std::printf("%s\n", sceneScale.Line().c_str());
+        context.renderer.SetSceneScale(sceneScale.Scale());
     }
     LoadResourcesXml(context.resourcesDocument);
     if (hooks.connect) hooks.connect(context, options);

@@ -46,9 +46,13 @@ void CRenderer::PostProcess() {
     BlurPass(passTimer, frameStats, PassTimer::VerticalBlur, programs[VerticalGaussianBlur], postFrameBuffers[2],
              postFrameBuffers[1].colorTexture, screenQuad);
 
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    // At a reduced scale the blend goes to the horizontal pass's buffer, done
+    // with by now, and a plain pass stretches it over the window.
+    const CFrameBuffer& sharp = postFrameBuffers[0];
+    const bool stretch = sharp.width != windowWidth || sharp.height != windowHeight;
+    glBindFramebuffer(GL_FRAMEBUFFER, stretch ? postFrameBuffers[1].framebuffer : 0);
     PassScope timed(passTimer, frameStats, PassTimer::DepthOfField);
-    glViewport(0, 0, windowWidth, windowHeight);
+    glViewport(0, 0, stretch ? sharp.width : windowWidth, stretch ? sharp.height : windowHeight);
     CShaderProgram& depthOfField = programs[DOF_PostProcessing];
     glUseProgram(depthOfField.program);
     depthOfField.SetUniform("tex0", 0);
@@ -59,5 +63,14 @@ void CRenderer::PostProcess() {
     postFrameBuffers[0].BindDepthTexture();
     BindForSampling(GL_TEXTURE1, postFrameBuffers[0].colorTexture);
     BindForSampling(GL_TEXTURE2, postFrameBuffers[2].colorTexture);
+    screenQuad.Draw();
+    if (!stretch) return;
+    // The window may be multisampled, which a scaling blit cannot draw into.
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, windowWidth, windowHeight);
+    CShaderProgram& copy = programs[SimplePostProcessing];
+    glUseProgram(copy.program);
+    copy.SetUniform("tex", 0);
+    BindForSampling(GL_TEXTURE0, postFrameBuffers[1].colorTexture);
     screenQuad.Draw();
 }

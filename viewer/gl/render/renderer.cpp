@@ -1,5 +1,6 @@
 #include "render/renderer.h"
 
+#include "app/scene_scale.h"
 #include "app/screenshot.h"
 #include "culling/culling.h"
 #include "culling/sample_coverage.h"
@@ -72,10 +73,11 @@ void CRenderer::Reshape(int width, int height) {
 
     windowWidth = width;
     windowHeight = height;
+    const int sceneWidth = ScaledSize(width, sceneScale), sceneHeight = ScaledSize(height, sceneScale);
     for (std::size_t mode = 0; mode < msaaFrameBuffers.size(); ++mode)
-        msaaFrameBuffers[mode].Create(width, height, SamplesOfMode(int(mode)));
+        msaaFrameBuffers[mode].Create(sceneWidth, sceneHeight, SamplesOfMode(int(mode)));
     for (std::size_t i = 0; i < postFrameBuffersUsed && i < postFrameBuffers.size(); ++i)
-        postFrameBuffers[i].Create(width, height, 1);
+        postFrameBuffers[i].Create(sceneWidth, sceneHeight, 1);
 
     if (!sampleLimitReported) {
         // The selectable multisample modes, x2 to x8.
@@ -86,6 +88,12 @@ void CRenderer::Reshape(int width, int height) {
         std::fflush(stdout);
     }
     sampleLimitReported = true;
+}
+
+void CRenderer::SetSceneScale(float scale) {
+    if (scale == sceneScale) return;
+    sceneScale = scale;
+    if (windowWidth > 0 && windowHeight > 0) Reshape(windowWidth, windowHeight);
 }
 
 void CRenderer::SyncCamera(CCamera& camera) {
@@ -225,8 +233,10 @@ void CRenderer::ChooseLevels(const Mat4& projection) {
     drawLevels.assign(drawnObjects.size(), 0);
     if (!drawIndexed || !(levelPixelError > 0.0f)) return;
     CResourceManager& resources = CResourceManager::Instance();
-    // Pixels per unit at distance 1.
-    const float pixelsPerUnit = 0.5f * float(windowHeight) * projection.m[1][1];
+    // Pixels per unit at distance 1, in the framebuffer drawn into.
+    GLint viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const float pixelsPerUnit = 0.5f * float(viewport[3]) * projection.m[1][1];
     for (std::size_t i = 0; i < drawnObjects.size(); ++i) {
         const auto meshIndex = std::size_t(unsigned(drawnObjects[i].meshIndex));
         const CMesh* mesh = meshIndex < resources.meshes.size() ? resources.meshes[meshIndex].get() : nullptr;

@@ -86,6 +86,10 @@ public:
     // single pass only the resolve target. Set before the first Reshape.
     void SetPostFrameBuffersUsed(std::size_t count) { postFrameBuffersUsed = count; }
     void Reshape(int width, int height);
+    // The share of the window's size the framebuffers take (1: all of it); a
+    // change re-creates them. The chain's last pass stretches the picture.
+    void SetSceneScale(float scale);
+    float SceneScale() const { return sceneScale; }
     // The window's size alone, for a frame drawn without framebuffers.
     void SetWindowSize(int width, int height) {
         windowWidth = width;
@@ -151,6 +155,7 @@ private:
     std::array<CShaderProgram, ProgramCount> programs;
     int windowWidth = 0;
     int windowHeight = 0;
+    float sceneScale = 1.0f;
     CCamera cameraCopy;
     CLight lightCopy;
     std::vector<CSceneObject> visibleObjects;

@@ -80,8 +80,9 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
             const std::string_view value = argv[++i];
             CameraStart start;
             if (!ParseCameraStart(value, start)) {
-                error = "--camera wants X,Z,DISTANCE,YAW,PITCH (distance 3 to 200, yaw 0 to 360, pitch 5 to 85), got \"" +
-                        std::string(value) + "\"";
+                error =
+                    "--camera wants X,Z,DISTANCE,YAW,PITCH (distance 3 to 200, yaw 0 to 360, pitch 5 to 85), got \"" +
+                    std::string(value) + "\"";
                 return std::nullopt;
             }
             options.camera = start;
@@ -95,6 +96,12 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
             const std::string_view value = argv[++i];
             if (!ParseSamplingRequest(value, options.sampling)) {
                 error = "--sampling wants auto, anisotropic or trilinear, got \"" + std::string(value) + "\"";
+                return std::nullopt;
+            }
+        } else if (arg == "--scene-scale" && set.sampling && hasValue) {
+            const std::string_view value = argv[++i];
+            if (!ParseSceneScaleRequest(value, options.sceneScale)) {
+                error = "--scene-scale wants auto or a share from 0.25 to 1, got \"" + std::string(value) + "\"";
                 return std::nullopt;
             }
         } else {
@@ -115,20 +122,22 @@ std::string ShaderLogName(std::string_view program) { return std::string(program
 std::string ViewerHelpText(std::string_view program, std::string_view summary, EditionOptionSet set) {
     const std::string name(program);
     std::string usageMore;
-    if (set.sampling) usageMore += " [--sampling auto|anisotropic|trilinear]";
+    if (set.sampling) usageMore += " [--sampling auto|anisotropic|trilinear] [--scene-scale auto|SHARE]\n      ";
     if (set.budget) usageMore += " [--budget N]";
     usageMore += " [--camera X,Z,D,YAW,PITCH]\n";
-    const std::string sampling = set.sampling
-                                     ? "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
-                                       "                         modes on a software rasterizer), anisotropic or trilinear\n"
-                                     : "";
+    const std::string sampling =
+        set.sampling ? "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
+                       "                         modes on a software rasterizer), anisotropic or trilinear\n"
+                       "  --scene-scale SHARE    the share of the window's size the scene is drawn at, 0.25\n"
+                       "                         to 1, or auto (adapts to the frame time on a software\n"
+                       "                         rasterizer)\n"
+                     : "";
     const std::string budget =
         set.budget ? "  --budget N             the most objects held; the farthest go first (50000)\n" : "";
     return "Usage: " + name +
            " [--server HOST:PORT] [--frames N [--screenshot FILE.png]] [--bench [--pass-times]]\n"
-           "       [--verbose]" + usageMore +
-           "\n" +
-           std::string(summary) +
+           "       [--verbose]" +
+           usageMore + "\n" + std::string(summary) +
            "\n"
            "Reads Resources.xml, SHADERS/, MESHES/ and TEXTURES/ from the working\n"
            "directory (build/town/ after a build).\n"

@@ -1,5 +1,6 @@
 #pragma once
 // The viewers' own command-line options, read before the display is opened.
+#include "app/scene_scale.h"
 #include "app/texture_sampling.h"
 
 #include <cstddef>
@@ -21,9 +22,10 @@ struct ViewerOptions {
     bool bench = false;
     bool passTimes = false;  // with bench: every pass finished and timed by the clock
     SamplingRequest sampling = SamplingRequest::Auto;
+    SceneScaleRequest sceneScale;
     // vexo_9: the most objects its store holds before it lets far nodes go.
     std::size_t budget = 50000;
-    bool verbose = false;  // the shader log on the console instead of in a file
+    bool verbose = false;               // the shader log on the console instead of in a file
     std::optional<CameraStart> camera;  // none: the camera's defaults
 };
 
@@ -35,12 +37,13 @@ struct EditionOptionSet {
 };
 
 // GLUT's options that take a value, and ours: the word after one of them is never an option.
-inline constexpr std::string_view kViewerValueOptions[] = {"--server", "--frames", "--screenshot", "--sampling",
-                                                           "--budget", "--camera", "-display", "-geometry"};
+inline constexpr std::string_view kViewerValueOptions[] = {"--server",      "--frames", "--screenshot",
+                                                           "--sampling",    "--budget", "--camera",
+                                                           "--scene-scale", "-display", "-geometry"};
 
 // Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench, --pass-times,
-// --sampling auto|anisotropic|trilinear, --budget N (these two only where set
-// has them), --camera X,Z,DISTANCE,YAW,PITCH and --verbose, passing over
+// --sampling auto|anisotropic|trilinear, --scene-scale auto|SHARE (these two
+// with set.sampling), --budget N (only where set has it), --camera X,Z,DISTANCE,YAW,PITCH and --verbose, passing over
 // GLUT's own options, so that it can
 // run before the display is opened. On a bad or unknown argument, or
 // --screenshot without --frames, returns nothing and describes it in error.

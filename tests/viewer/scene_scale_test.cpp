@@ -1,0 +1,74 @@
+#include "app/scene_scale.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr const char* kSoftware = "llvmpipe (LLVM 15.0.6, 256 bits)";
+
+TEST(SceneScale, RequestsAndTheStartUpLine) {
+    const struct {
+        const char* text;
+        bool valid, adaptive;
+        float fixed;
+    } requests[] = {{"auto", true, true, 1.0f},   {"0.5", true, false, 0.5f},  {"1", true, false, 1.0f},
+                    {"0.25", true, false, 0.25f}, {"0.2", false, true, 1.0f},  {"1.5", false, true, 1.0f},
+                    {"", false, true, 1.0f},      {"0.5x", false, true, 1.0f}, {"nan", false, true, 1.0f}};
+    for (const auto& r : requests) {
+        SceneScaleRequest request;
+        EXPECT_EQ(ParseSceneScaleRequest(r.text, request), r.valid) << r.text;
+        EXPECT_EQ(request.adaptive, r.adaptive) << r.text;
+        EXPECT_EQ(request.fixed, r.fixed) << r.text;
+    }
+    const SceneScale software(SceneScaleRequest{}, kSoftware);
+    EXPECT_TRUE(software.Adaptive());
+    EXPECT_NE(software.Line().find("software rasterizer"), std::string::npos) << software.Line();
+    EXPECT_NE(software.Line().find("--scene-scale 1"), std::string::npos) << software.Line();
+    const SceneScale hardware(SceneScaleRequest{}, "AMD Radeon RX 6600");
+    EXPECT_FALSE(hardware.Adaptive());
+    EXPECT_EQ(hardware.Scale(), 1.0f);
+    const SceneScale forced(SceneScaleRequest{false, 0.6f}, kSoftware);
+    EXPECT_FALSE(forced.Adaptive());
+    EXPECT_EQ(forced.Scale(), 0.6f);
+    EXPECT_EQ(forced.Line(), "Scene resolution: 60 % of the window (forced by --scene-scale)");
+}
+
+// Windows of frames at one time each; the scale after each window.
+std::vector<float> Windows(SceneScale& scale, const std::vector<float>& windowMs) {
+    std::vector<float> after;
+    for (float ms : windowMs) {
+        for (int i = 0; i < SceneScale::kWindow; ++i) scale.OnFrame(ms);
+        after.push_back(scale.Scale());
+    }
+    return after;
+}
+
+TEST(SceneScale, FallsAtOnceRisesStepByStepAndStaysWithinItsBounds) {
+    SceneScale scale(SceneScaleRequest{}, kSoftware);
+    // 100 ms: the pixels' share says 0.57 of the size; the next window settles.
+    EXPECT_EQ(Windows(scale, {100.0f, 100.0f}), (std::vector<float>{0.5f, 0.5f}));
+    EXPECT_EQ(Windows(scale, {100.0f}), std::vector<float>{0.5f}) << "never below the smallest";
+    // Within the band: no change; well below it: up a step, a window to settle, the next.
+    const std::vector<float> rising = Windows(scale, {30.0f, 10.0f, 10.0f, 10.0f});
+    EXPECT_EQ(rising[0], 0.5f);
+    EXPECT_NEAR(rising[1], 0.6f, 1e-6f);
+    EXPECT_NEAR(rising[2], 0.6f, 1e-6f);
+    EXPECT_NEAR(rising[3], 0.7f, 1e-6f);
+    const std::vector<float> up = Windows(scale, {10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f});
+    EXPECT_NEAR(up.back(), 1.0f, 1e-6f) << "never above the window's size";
+    // Slightly over the budget: one step down.
+    EXPECT_NEAR(Windows(scale, {40.0f}).back(), 0.9f, 1e-6f);
+    // A single slow frame among quick ones does not move the median.
+    SceneScale steady(SceneScaleRequest{}, kSoftware);
+    for (int i = 0; i < SceneScale::kWindow * 4; ++i) EXPECT_FALSE(steady.OnFrame(i % 12 == 0 ? 500.0f : 30.0f));
+    EXPECT_EQ(steady.Scale(), 1.0f);
+}
+
+TEST(SceneScale, AFixedScaleNeverMoves) {
+    SceneScale fixed(SceneScaleRequest{false, 0.75f}, kSoftware);
+    EXPECT_EQ(Windows(fixed, {200.0f, 5.0f}), (std::vector<float>{0.75f, 0.75f}));
+    EXPECT_EQ(ScaledSize(800, 0.75f), 600);
+    EXPECT_EQ(ScaledSize(1, 0.25f), 1) << "at least a pixel";
+}
+
+}  // namespace

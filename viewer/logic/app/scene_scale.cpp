@@ -1,0 +1,71 @@
+#include "app/scene_scale.h"
+
+#include "app/texture_sampling.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+bool ParseSceneScaleRequest(std::string_view text, SceneScaleRequest& request) {
+    if (text == "auto") {
+        request = SceneScaleRequest{};
+        return true;
+    }
+    const std::string value(text);
+    char* end = nullptr;
+    const float share = std::strtof(value.c_str(), &end);
+    if (value.empty() || end != value.c_str() + value.size() || !(share >= 0.25f && share <= 1.0f)) return false;
+    request.adaptive = false;
+    request.fixed = share;
+    return true;
+}
+
+SceneScale::SceneScale(SceneScaleRequest request, std::string_view glRenderer) {
+    char percent[16];
+    if (!request.adaptive) {
+        scale = request.fixed;
+        std::snprintf(percent, sizeof percent, "%.0f %%", double(scale) * 100.0);
+        line = std::string("Scene resolution: ") + percent + " of the window (forced by --scene-scale)";
+        return;
+    }
+    const std::string renderer = glRenderer.empty() ? std::string("unknown renderer") : std::string(glRenderer);
+    if (!IsSoftwareRasterizer(glRenderer)) {
+        line = "Scene resolution: the window's on " + renderer;
+        return;
+    }
+    adaptive = true;
+    std::snprintf(percent, sizeof percent, "%.0f %%", double(kSmallest) * 100.0);
+    line = "Scene resolution: from " + std::string(percent) + " to all of the window, as keeps a frame within " +
+           std::to_string(int(kBudgetMs)) + " ms: " + renderer +
+           " is a software rasterizer, which shades every pixel on the processor (--scene-scale 1 keeps the "
+           "window's size)";
+}
+
+bool SceneScale::OnFrame(float frameMs) {
+    if (!adaptive) return false;
+    recent.push_back(frameMs);
+    if (int(recent.size()) < kWindow) return false;
+    std::nth_element(recent.begin(), recent.begin() + kWindow / 2, recent.end());
+    const float median = recent[kWindow / 2];
+    recent.clear();
+    if (settling) {
+        settling = false;
+        return false;
+    }
+    float next = scale;
+    // Down at once by as much as the pixels' share of the time asks (as if it
+    // were all of it), up one step at a time; the bounds lie apart by more
+    // than a step's worth, so that the scale does not swing between two.
+    if (median > kBudgetMs * 1.05f)
+        next = std::max(kSmallest, std::floor(scale * std::sqrt(kBudgetMs / median) / kStep + 1e-3f) * kStep);
+    else if (median < kBudgetMs * 0.7f)
+        next = std::min(1.0f, std::round((scale + kStep) / kStep) * kStep);
+    if (next == scale) return false;
+    scale = next;
+    settling = true;
+    return true;
+}
+
+int ScaledSize(int size, float scale) { return std::max(1, int(std::lround(float(size) * scale))); }

@@ -1,0 +1,47 @@
+#pragma once
+// The share of the window's width and height the scene and the post chain
+// are drawn at. On a software rasterizer every pixel is shaded by the
+// processor: there the scale adapts to the frame times, so that a frame fits
+// its budget on a small machine, and the last pass stretches the picture over
+// the window. On graphics hardware the picture keeps the window's size.
+#include <string>
+#include <string_view>
+#include <vector>
+
+// "auto", or a fixed share from 0.25 to 1 ("1" keeps the window's size).
+struct SceneScaleRequest {
+    bool adaptive = true;
+    float fixed = 1.0f;
+};
+bool ParseSceneScaleRequest(std::string_view text, SceneScaleRequest& request);
+
+class SceneScale {
+public:
+    static constexpr float kBudgetMs = 33.0f;
+    static constexpr float kSmallest = 0.5f;
+    static constexpr float kStep = 0.1f;
+    // Frames a decision takes: their median frame time is what counts.
+    static constexpr int kWindow = 12;
+
+    // Adapts on a software rasterizer unless a fixed share is asked for.
+    SceneScale(SceneScaleRequest request, std::string_view glRenderer);
+
+    float Scale() const { return scale; }
+    bool Adaptive() const { return adaptive; }
+    // The start-up line: what was chosen and why.
+    const std::string& Line() const { return line; }
+    // A frame took this long; true when the scale changed with it. After a
+    // change the next window is let pass (the buffers are new, the modes may
+    // have changed) before the next decision.
+    bool OnFrame(float frameMs);
+
+private:
+    float scale = 1.0f;
+    bool adaptive = false;
+    bool settling = false;
+    std::vector<float> recent;
+    std::string line;
+};
+
+// A size scaled by the share, at least 1 pixel.
+int ScaledSize(int size, float scale);
