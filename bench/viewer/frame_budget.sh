@@ -4,7 +4,7 @@
 # 20 s walk with the Up key held across a 200 x 200 town, for several builds
 # side by side: each case runs every build in turn before the next case, so
 # the machine's load falls on all of them alike.
-# usage: frame_budget [NAME=BIN_FOLDER ...]   (from build/bin; runs Xvfb itself)
+# usage: frame_budget [NAME=BIN_FOLDER[" OPTION..."] ...]   (from build/bin; runs Xvfb itself)
 #   default: ours=this folder. Each build runs from its own ../town (its shaders).
 #   Environment: SEEDS (20180504 7 1), CORES ("0,1 0-4"), EDITIONS (vexo_9 vexo_08),
 #   DWELL (6 s a start view), WALK (20 s; 0: no walk), ROUNDS (1), SERVER_CORES (5-14),
@@ -50,7 +50,7 @@ run_case() {
   scratch_track "$server"
   python3 "$scratch_ports" wait "$server" "$port" 120 || { echo "| server did not start"; cd "$work"; return 1; }
   case "$edition" in vexo_9) prefix='^vexo9: ' ;; *) prefix='^vexo8: ' ;; esac
-  LP_NUM_THREADS=$(cores_of "$cores") taskset -c "$cores" "$dir/$edition" --bench ${PASS_TIMES:+--pass-times} ${VIEWER_OPTIONS:-} --server "127.0.0.1:$port" \
+  LP_NUM_THREADS=$(cores_of "$cores") taskset -c "$cores" "$dir/$edition" --bench ${PASS_TIMES:+--pass-times} ${VIEWER_OPTIONS:-} $build_options --server "127.0.0.1:$port" \
     >viewer.log 2>&1 &
   viewer=$!
   scratch_track "$viewer"
@@ -107,7 +107,9 @@ for round in $(seq "$rounds"); do
     for cores in $core_sets; do
       for view in $seeds $([ "$walk" -gt 0 ] && echo walk); do
         for build in "${builds[@]}"; do
-          name=${build%%=*} dir=${build#*=}
+          name=${build%%=*} dir=${build#*=} build_options=""
+          # "NAME=FOLDER OPTION..." runs that build with options of its own.
+          [[ $dir == *" "* ]] && build_options=${dir#* } dir=${dir%% *}
           if [ "$view" = walk ]; then
             result=$(run_case "$dir" "$edition" "$cores" 20180504 200 walk)
             label="walk 20 s, 200 x 200"

@@ -2,7 +2,7 @@
 # Screenshots of the start views (the start-up camera, no input) of several
 # seeds in every anti-aliasing mode, of vexo_9 and vexo_08, for several builds,
 # and each build's pictures compared pixel by pixel with the first build's.
-# usage: start_view_shots OUT_FOLDER NAME=BIN_FOLDER [NAME=BIN_FOLDER ...]
+# usage: start_view_shots OUT_FOLDER NAME=BIN_FOLDER[" OPTION..."] [...]
 #   (from build/bin; runs Xvfb itself). Environment: SEEDS (20180504 7 1 42),
 #   EDITIONS (vexo_9 vexo_08), FRAMES (150: the town has streamed in by then).
 # Writes OUT/NAME-EDITION-SEED-MODE.png; prints one row a picture against the first build.
@@ -34,7 +34,7 @@ shot() {  # BIN_FOLDER EDITION SEED MODE FILE
   scratch_track "$server"
   python3 "$scratch_ports" wait "$server" "$port" 120 || { cd "$work"; return 1; }
   case "$edition" in vexo_9) prefix='^vexo9: ' ;; *) prefix='^vexo8: ' ;; esac
-  "$dir/$edition" --server "127.0.0.1:$port" --frames "$frames" --screenshot "$file" >viewer.log 2>&1 &
+  "$dir/$edition" $build_options --server "127.0.0.1:$port" --frames "$frames" --screenshot "$file" >viewer.log 2>&1 &
   viewer=$!
   scratch_track "$viewer"
   window=$(timeout 60 xdotool search --sync --pid "$viewer" --name "$prefix" | head -n 1)
@@ -55,7 +55,9 @@ for edition in $editions; do
   for seed in $seeds; do
     for mode in 0 1 2 3; do
       for build in "$@"; do
-        name=${build%%=*} dir=${build#*=}
+        name=${build%%=*} dir=${build#*=} build_options=""
+        # "NAME=FOLDER OPTION..." runs that build with options of its own.
+        [[ $dir == *" "* ]] && build_options=${dir#* } dir=${dir%% *}
         file=$out/$name-$edition-$seed-$mode.png
         shot "$dir" "$edition" "$seed" "$mode" "$file"
         [ "$name" = "$first" ] && continue
