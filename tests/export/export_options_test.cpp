@@ -68,7 +68,9 @@ TEST(ExportOptions, DeadlineIsAWholeNumberOfSeconds) {
     for (const auto& c : cases) {
         const ParsedExportOptions p = ParseExportOptions(c.args);
         ASSERT_EQ(p.options.has_value(), c.seconds >= 0) << c.args.size() << " " << p.error;
-        if (p.options) EXPECT_EQ(p.options->deadlineSeconds, c.seconds);
+        if (p.options) {
+            EXPECT_EQ(p.options->deadlineSeconds, c.seconds);
+        }
     }
 }
 

@@ -10,6 +10,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <unistd.h>
 
 #include "platform/platform.h"
@@ -80,7 +81,12 @@ void WriteSphere(const fs::path& path, int rings, int segments) {
             obj << "v " << x << ' ' << y << ' ' << z << "\nvn " << x << ' ' << y << ' ' << z << '\n';
         }
     const auto at = [&](int r, int s) { return r * segments + s % segments + 1; };
-    const auto corner = [&](int v) { return " " + std::to_string(v) + "/1/" + std::to_string(v); };
+    // Streamed rather than concatenated: g++ 12 warns falsely (-Wrestrict) on "literal" + std::string.
+    const auto corner = [&](int v) {
+        std::ostringstream text;
+        text << ' ' << v << "/1/" << v;
+        return text.str();
+    };
     for (int r = 0; r < rings; ++r)
         for (int s = 0; s < segments; ++s) {
             obj << "f" << corner(at(r, s)) << corner(at(r + 1, s)) << corner(at(r + 1, s + 1)) << '\n';
