@@ -152,10 +152,16 @@ int main(int argc, char** argv) {
     for (int kind = 0; kind < 4; ++kind)
         for (int i = 0; i < counts[kind]; ++i) threads.emplace_back(bodies[kind], port, i);
     double peakMib = baseMib;
-    const auto end = Clock::now() + std::chrono::seconds(seconds);
+    double peakAt = 0;
+    const auto start = Clock::now();
+    const auto end = start + std::chrono::seconds(seconds);
     while (Clock::now() < end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        peakMib = std::max(peakMib, static_cast<double>(testing_support::ResidentKb(pid)) / 1024);
+        const double rss = static_cast<double>(testing_support::ResidentKb(pid)) / 1024;
+        if (rss > peakMib) {
+            peakMib = rss;
+            peakAt = std::chrono::duration<double>(Clock::now() - start).count();
+        }
     }
     running = false;
     for (auto& t : threads) t.join();
@@ -163,10 +169,10 @@ int main(int argc, char** argv) {
     const double idleMib = static_cast<double>(testing_support::ResidentKb(pid)) / 1024;
     const double growth = peakMib - baseMib;
     std::printf(
-        "budget_mib=%.0f base_rss_mib=%.1f peak_growth_mib=%.1f (%.0f%% of the budget) idle_after_mib=%.1f "
+        "budget_mib=%.0f base_rss_mib=%.1f peak_growth_mib=%.1f (%.0f%% of the budget, at %.1f s) idle_after_mib=%.1f "
         "prompt_closed=%llu pipeliners_closed=%llu never_readers_closed=%llu half_senders_closed=%llu "
         "prompt_replies=%llu pipelined_replies=%llu\n",
-        budgetMib, baseMib, growth, 100 * growth / budgetMib, idleMib,
+        budgetMib, baseMib, growth, 100 * growth / budgetMib, peakAt, idleMib,
         static_cast<unsigned long long>(promptClosed.load()), static_cast<unsigned long long>(pipeClosed.load()),
         static_cast<unsigned long long>(neverClosed.load()), static_cast<unsigned long long>(halfClosed.load()),
         static_cast<unsigned long long>(promptReplies.load()), static_cast<unsigned long long>(pipeReplies.load()));

@@ -56,7 +56,12 @@ struct Connection {
     // The epoll interest currently registered (0: not in the epoll set).
     uint32_t interest = 0;
 
-    size_t Held() const { return input.size() + charged + outputBytes; }
+    // Reading is held back while the server holds more than its budget and
+    // this client more than its even part of it.
+    bool budgetPaused = false;
+    std::chrono::steady_clock::time_point budgetPausedAt{};
+
+    size_t Held() const { return input.capacity() + charged + outputBytes; }
     // Its part of the engine's total, as last counted.
     size_t counted = 0;
 };

@@ -50,6 +50,7 @@ ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch) {
 
 FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<QueryJob>& out) {
     FrameOutcome outcome;
+    size_t taken = 0;
     for (;;) {
         std::span<const uint8_t> rest(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
         wire::FrameCheck frame = wire::CheckFrame(rest);
@@ -72,7 +73,7 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
         }
         // One request is always taken, so a reply larger than the share still goes out.
         size_t held = c.charged + c.outputBytes;
-        if (held > 0 && held + cost > rules.share) {
+        if (held > 0 && (held + cost > rules.share || taken + cost > rules.room)) {
             c.readPaused = true;
             outcome.kind = FrameOutcome::Paused;
             break;
@@ -91,6 +92,7 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
         job.gone = c.gone;
         c.inputStart += frame.size;
         c.charged += cost;
+        taken += cost;
         out.push_back(std::move(job));
     }
     DropTakenInput(c);

@@ -30,6 +30,9 @@ struct FrameRules {
     size_t budget = 0;
     // What the connection may hold before its reading pauses.
     size_t share = 0;
+    // What is left of the budget over all connections: framing pauses
+    // before it is passed, as at the share.
+    size_t room = SIZE_MAX;
     int32_t nowMs = 0;
     uint32_t loop = 0;
 };

@@ -51,7 +51,9 @@ NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
             return live;
         });
     }
-    for (uint32_t i = 0; i < loops; ++i) loops_.push_back(std::make_unique<NetworkLoop>(*this, i));
+    // Kept buffers count against the budget: an eighth of it at most, over all loops.
+    const size_t kept = budget_ / 8 / loops;
+    for (uint32_t i = 0; i < loops; ++i) loops_.push_back(std::make_unique<NetworkLoop>(*this, i, kept));
     activeLoops_.store(loops_.size());
 }
 
@@ -181,21 +183,7 @@ size_t NetworkEngine::TotalConnections() const {
     return sum;
 }
 
-int NetworkEngine::FurthestOverItsPart() const {
-    size_t connections = std::max<size_t>(1, TotalConnections());
-    int furthest = -1;
-    double most = 0;
-    for (size_t i = 0; i < ActiveLoops().size(); ++i) {
-        double part = static_cast<double>(budget_) * static_cast<double>(loops_[i]->ConnectionCount()) /
-                      static_cast<double>(connections);
-        double over = static_cast<double>(loops_[i]->HeldBytes()) - part;
-        if (over > most) {
-            most = over;
-            furthest = static_cast<int>(i);
-        }
-    }
-    return furthest;
-}
+size_t NetworkEngine::EvenPart() const { return budget_ / std::max<size_t>(1, TotalConnections()); }
 
 void NetworkEngine::Place(std::unique_ptr<Connection> connection) {
     // The first loop with room, so that few clients share one thread's
@@ -267,6 +255,7 @@ QueryAnswer NetworkEngine::Answer(QueryJob& job) {
     a.charge = job.charge;
     a.due = job.due;
     if (job.query.message.size() >= wire::MessageHeader::kSize) a.type = job.query.message[wire::MessageHeader::kSize - 1];
+    a.bound = job.replyBound;
     if (!job.gone->load(std::memory_order_relaxed)) {
         a.reply = std::move(job.buffer);
         // The clock is read only for the metrics.

@@ -41,9 +41,11 @@ struct EngineOptions {
     // reply larger than the share is still sent to a client that keeps reading.
     size_t maxUnsentBytes = size_t{64} << 20;
     int stallMs = 5000;
-    // What all clients together may hold; when it is exceeded the client
-    // holding the most is closed (of the network thread whose clients hold
-    // the most beyond their part of it). 0: DefaultMemoryBudget().
+    // What the server may hold for all clients together (their requests,
+    // answers and unsent replies, the reply buffers kept for reuse). When it
+    // is passed the clients holding more than their even part are not read
+    // until it is back below 90 %; one of them that takes nothing of its
+    // replies for a second meanwhile is closed. 0: DefaultMemoryBudget().
     size_t memoryBudget = 0;
     // Threads that answer queries; 0: one per core.
     unsigned replyThreads = 0;
@@ -126,9 +128,9 @@ private:
     size_t Share() const;
     size_t TotalHeld() const;
     size_t TotalConnections() const;
-    // The loop whose connections hold the most beyond their part of the
-    // budget (the budget split by connections); -1 when none is over.
-    int FurthestOverItsPart() const;
+    // The budget split evenly among the connections: above it a client's
+    // reading is held back while everything held passes the budget.
+    size_t EvenPart() const;
     // Gives an accepted connection to the loop that should serve it.
     void Place(std::unique_ptr<Connection> connection);
 

@@ -1,6 +1,7 @@
 #include "network_loop.h"
 
 #include <netinet/tcp.h>
+#include <malloc.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -33,6 +34,12 @@ constexpr size_t kAnswerAtOnceBytes = 32 * 1024;
 // Sent reply buffers kept for reuse, in all, and the largest one kept.
 constexpr size_t kKeptReplyBytes = size_t{32} << 20;
 constexpr size_t kLargestKeptReply = size_t{1} << 20;
+// How often clients held back for the budget are looked at again, and how
+// long one may take nothing of its replies meanwhile before it is closed.
+constexpr auto kBudgetLook = std::chrono::milliseconds(50);
+constexpr auto kBudgetStall = std::chrono::seconds(1);
+// Memory goes back to the system once this much was held and a quarter of it is left.
+constexpr size_t kGiveBackAbove = size_t{8} << 20;
 // Connection events handled between looks at what has fallen due.
 constexpr int kEventsBetweenDueChecks = 32;
 
@@ -47,12 +54,12 @@ size_t KiB(size_t bytes) { return (bytes + 1023) / 1024; }
 
 }  // namespace
 
-NetworkLoop::NetworkLoop(NetworkEngine& engine, uint32_t index)
+NetworkLoop::NetworkLoop(NetworkEngine& engine, uint32_t index, size_t keptReplyBytes)
     : engine_(engine),
       index_(index),
       meter_(engine.metrics_ ? &engine.metrics_->Loop(index) : nullptr),
       nextConnectionId_(kFirstConnectionId),
-      buffers_(kKeptReplyBytes, kLargestKeptReply) {}
+      buffers_(std::min(kKeptReplyBytes, keptReplyBytes), kLargestKeptReply) {}
 
 NetworkLoop::~NetworkLoop() {
     for (auto& [id, c] : connections_) close(c->fd);
@@ -80,6 +87,8 @@ std::optional<Clock::time_point> NetworkLoop::NextDeadline(Clock::time_point now
     if (!stallChecks_.empty()) next = std::min(next, stallChecks_.begin()->first);
     // Descriptors may come free outside this process too.
     if (acceptPaused_) next = std::min(next, acceptPausedAt_ + kAcceptRetry);
+    // Other loops' clients may take their replies and bring the total down.
+    if (budgetPaused_ > 0) next = std::min(next, now + kBudgetLook);
     if (next == Clock::time_point::max()) return std::nullopt;
     return next;
 }
@@ -134,7 +143,8 @@ void NetworkLoop::DrainBeforeSleeping() {
     } while (!received_.empty());
     Clock::time_point now = Clock::now();
     CloseStalledClients(now);
-    KeepWithinBudget();
+    KeepWithinBudget(now);
+    GiveBackIdleMemory();
     if (deadDueTimes_ > 64 && deadDueTimes_ * 2 > dueTimes_.size()) DropDeadDueTimes();
 }
 
@@ -220,6 +230,7 @@ void NetworkLoop::AcceptClients() {
 void NetworkLoop::StartServing(std::unique_ptr<Connection> owned) {
     Connection& c = *owned;
     connections_.emplace(c.id, std::move(owned));
+    idleGivenBack_ = false;
     UpdateInterest(c);
 }
 
@@ -242,8 +253,21 @@ void NetworkLoop::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::tim
     if (it == connections_.end()) return;  // closed while the event waited
     Connection& c = *it->second;
     if (events & EPOLLOUT) SendOutput(c, now);
-    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !c.readPaused && !c.peerClosed && !c.writeBroken) {
-        if (!ReadAndFrame(c, now)) return;
+    if ((events & (EPOLLRDHUP | EPOLLHUP | EPOLLERR)) && (c.readPaused || c.budgetPaused) && !c.peerClosed) {
+        // Held back, it will not be read again: what it did not finish
+        // sending is dropped, what it asked for is still answered.
+        c.peerClosed = true;
+        std::vector<uint8_t>().swap(c.input);
+        c.inputStart = 0;
+    }
+    if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !c.readPaused && !c.budgetPaused && !c.peerClosed &&
+        !c.writeBroken) {
+        // Checked before each read: one wake reads many clients.
+        if (engine_.TotalHeld() > engine_.budget_) {
+            PauseForBudget(c);
+        } else if (!ReadAndFrame(c, now)) {
+            return;
+        }
     }
     CloseOrResume(c, now);
 }
@@ -269,6 +293,8 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
     rules.replyBound = &options.replyBound;
     rules.budget = engine_.budget_;
     rules.share = engine_.Share();
+    const size_t total = engine_.TotalHeld();
+    rules.room = total < engine_.budget_ ? engine_.budget_ - total : 0;
     rules.nowMs = MsOf(now);
     rules.loop = index_;
     const bool wasPaused = c.readPaused;
@@ -314,7 +340,8 @@ void NetworkLoop::Close(Connection& c) {
     c.gone->store(true, std::memory_order_relaxed);
     if (meter_ && c.readPaused) meter_->paused.Down();
     held_ -= c.counted;
-    heldPublished_.store(held_, std::memory_order_relaxed);
+    if (c.budgetPaused) --budgetPaused_;
+    PublishHeld();
     deadDueTimes_ += c.order.WaitingDue();
     // Closing takes the socket out of the epoll set too.
     close(c.fd);
@@ -326,7 +353,9 @@ void NetworkLoop::Close(Connection& c) {
 
 bool NetworkLoop::UpdateInterest(Connection& c) {
     uint32_t want = 0;
-    if (!c.readPaused && !c.peerClosed) want |= EPOLLIN;
+    if (!c.readPaused && !c.budgetPaused && !c.peerClosed) want |= EPOLLIN;
+    // A held-back client that goes away is still noticed.
+    if (!c.peerClosed) want |= EPOLLRDHUP;
     if (c.outputBytes > 0) want |= EPOLLOUT;
     // Without any interest the socket leaves the set: a hung-up socket would
     // otherwise be reported again and again.
@@ -347,7 +376,36 @@ bool NetworkLoop::HoldsItsShare(const Connection& c) const {
 void NetworkLoop::CountHeld(Connection& c) {
     held_ = held_ - c.counted + c.Held();
     c.counted = c.Held();
-    heldPublished_.store(held_, std::memory_order_relaxed);
+    PublishHeld();
+}
+
+void NetworkLoop::PublishHeld() {
+    size_t all = held_ + buffers_.KeptBytes() + readBuffer_.capacity();
+    heldPeak_ = std::max(heldPeak_, all);
+    heldPublished_.store(all, std::memory_order_relaxed);
+}
+
+void NetworkLoop::Reweigh(Connection& c, QueryAnswer& a) {
+    size_t real = a.charge - a.bound + a.reply.capacity();
+    c.charged = c.charged - a.charge + real;
+    a.charge = real;
+    a.bound = a.reply.capacity();
+}
+
+void NetworkLoop::GiveBackIdleMemory() {
+    const bool idle = connections_.empty() && !idleGivenBack_;
+    const size_t now = heldPublished_.load(std::memory_order_relaxed);
+    if (!idle && !(heldPeak_ >= kGiveBackAbove && now <= heldPeak_ / 4)) return;
+    if (idle) {
+        buffers_.Clear();
+        std::vector<uint8_t>().swap(readBuffer_);
+        idleGivenBack_ = true;
+    }
+    // Freed memory stays with the allocator's arenas (one per thread that
+    // freed it) until it is trimmed.
+    malloc_trim(0);
+    heldPeak_ = 0;
+    PublishHeld();
 }
 
 void NetworkLoop::CloseOrResume(Connection& c, Clock::time_point now) {
@@ -355,7 +413,7 @@ void NetworkLoop::CloseOrResume(Connection& c, Clock::time_point now) {
         Close(c);
         return;
     }
-    if (c.readPaused && c.charged + c.outputBytes <= engine_.Share() / 2) {
+    if (c.readPaused && !c.budgetPaused && c.charged + c.outputBytes <= engine_.Share() / 2) {
         c.readPaused = false;
         if (meter_) meter_->paused.Down();
         // Requests may wait whole in the buffer: no read would bring them up
@@ -393,7 +451,8 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
             job.due = now + std::chrono::milliseconds(delay);
             dueTimes_.emplace(job.due, DueSlot{c.id, job.arrival});
             c.order.BookDue();
-            job.buffer = buffers_.Take();
+            // A small reply would hold a large kept buffer for nothing.
+            if (job.replyBound == 0 || job.replyBound > kAnswerAtOnceBytes) job.buffer = buffers_.Take();
             // Sent by SendFallenDue, in due order behind any earlier query still at work.
             if (delay == 0 && AnswerOnThisThread(c, job)) continue;
             c.order.QueueForWork(std::move(job));
@@ -406,6 +465,7 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
             Close(c);
         }
     }
+    PublishHeld();
     engine_.PushWork(batch);
 }
 
@@ -459,6 +519,7 @@ void NetworkLoop::TakeHandedOver(Clock::time_point now) {
         auto it = connections_.find(a.connectionId);
         if (it == connections_.end()) continue;
         Connection& c = *it->second;
+        Reweigh(c, a);
         c.order.AddReturnedAnswer(std::move(a));
         c.order.MoveStartableWork(batch);
         QueueSendable(c, nowMs);
@@ -522,37 +583,71 @@ void NetworkLoop::CloseStalledClients(Clock::time_point now) {
     }
 }
 
-void NetworkLoop::KeepWithinBudget() {
-    if (engine_.TotalHeld() <= engine_.budget_) return;
-    // Over the budget, the loop whose clients hold the most beyond their part
-    // closes its largest; another loop is woken to do it. One loop decides at
-    // a time and publishes what it closed before the next looks, so two loops
-    // never both close for the same excess.
-    std::lock_guard lock(engine_.budgetMutex_);
-    while (engine_.TotalHeld() > engine_.budget_) {
-        int furthest = engine_.FurthestOverItsPart();
-        if (furthest < 0) return;
-        if (static_cast<uint32_t>(furthest) != index_) {
-            engine_.loops_[static_cast<size_t>(furthest)]->Wake();
-            return;
-        }
-        if (connections_.empty()) return;
-        auto most = std::max_element(connections_.begin(), connections_.end(), [](const auto& a, const auto& b) {
-            return a.second->counted < b.second->counted;
-        });
-        Connection& c = *most->second;
-        if (engine_.options_.verbose)
-            PostLine("Memory budget of %zu MiB reached; client %s holding %zu KiB closed;\n", engine_.budget_ >> 20,
-                      c.address.c_str(), KiB(c.counted));
-        if (meter_) meter_->Closed(metrics::CloseReason::MemoryBudget);
-        Close(c);
+void NetworkLoop::PauseForBudget(Connection& c) {
+    if (c.budgetPaused) return;
+    c.budgetPaused = true;
+    c.budgetPausedAt = Clock::now();
+    ++budgetPaused_;
+    UpdateInterest(c);
+}
+
+void NetworkLoop::ResumeBudgetPaused(Clock::time_point now) {
+    std::vector<uint64_t> paused;
+    for (auto& [id, c] : connections_)
+        if (c->budgetPaused) paused.push_back(id);
+    for (uint64_t id : paused) {
+        auto it = connections_.find(id);
+        if (it == connections_.end()) continue;
+        Connection& c = *it->second;
+        c.budgetPaused = false;
+        --budgetPaused_;
+        // What it sent before it was held back may be whole requests.
+        if (!c.readPaused && !FrameInput(c, now)) continue;
+        CloseOrResume(c, now);
     }
+}
+
+void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
+    const size_t budget = engine_.budget_;
+    const size_t resumeBelow = budget / 10 * 9;
+    if (engine_.TotalHeld() > budget) {
+        buffers_.Clear();
+        PublishHeld();
+        for (auto& [id, c] : connections_) PauseForBudget(*c);
+    }
+    if (budgetPaused_ == 0) return;
+    {
+        // Only a client that takes nothing of its replies, or sends nothing
+        // more of a request it began, is closed; what the others hold goes
+        // out as they read. One loop closes at a time and publishes what it
+        // closed before the next looks, so two loops never both close for
+        // the same excess.
+        std::lock_guard lock(engine_.budgetMutex_);
+        while (engine_.TotalHeld() >= resumeBelow) {
+            Connection* most = nullptr;
+            for (auto& [id, c] : connections_) {
+                const bool notReading = c->outputBytes > 0 && now - c->lastProgress >= kBudgetStall;
+                const bool halfSent = c->budgetPaused && c->input.size() > c->inputStart && c->outputBytes == 0 &&
+                                      now - c->budgetPausedAt >= kBudgetStall;
+                if ((notReading || halfSent) && (!most || c->counted > most->counted)) most = c.get();
+            }
+            if (!most) break;
+            if (engine_.options_.verbose)
+                PostLine("Memory budget of %zu MiB reached; client %s holding %zu KiB closed;\n", budget >> 20,
+                         most->address.c_str(), KiB(most->counted));
+            if (meter_) meter_->Closed(metrics::CloseReason::MemoryBudget);
+            Close(*most);
+        }
+    }
+    if (engine_.TotalHeld() < resumeBelow) ResumeBudgetPaused(now);
 }
 
 bool NetworkLoop::AnswerOnThisThread(Connection& c, QueryJob& job) {
     // Without a bound the work may be anything: the pool takes it.
     if (job.replyBound == 0 || job.replyBound > kAnswerAtOnceBytes) return false;
-    c.order.AddAnswer(engine_.Answer(job));
+    QueryAnswer a = engine_.Answer(job);
+    Reweigh(c, a);
+    c.order.AddAnswer(std::move(a));
     return true;
 }
 

@@ -28,7 +28,8 @@ class NetworkEngine;
 // first loop also accepts.
 class NetworkLoop {
 public:
-    NetworkLoop(NetworkEngine& engine, uint32_t index);
+    // keptReplyBytes: the sent reply buffers it keeps for reuse, at most.
+    NetworkLoop(NetworkEngine& engine, uint32_t index, size_t keptReplyBytes);
     ~NetworkLoop();
     NetworkLoop(const NetworkLoop&) = delete;
     NetworkLoop& operator=(const NetworkLoop&) = delete;
@@ -99,7 +100,19 @@ private:
     void TakeHandedOver(Clock::time_point now);
     void QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs);
     void CloseStalledClients(Clock::time_point now);
-    void KeepWithinBudget();
+    // Over the budget: lets the kept buffers go, holds back reading from
+    // the clients above their even part and closes, largest first, those
+    // that take nothing of their replies. Back under 90 %: reads them again.
+    void KeepWithinBudget(Clock::time_point now);
+    void PauseForBudget(Connection& c);
+    void ResumeBudgetPaused(Clock::time_point now);
+    // A query's charge becomes what its answer really holds.
+    void Reweigh(Connection& c, QueryAnswer& a);
+    // With no client left, or far less held than before, the memory goes
+    // back to the system.
+    void GiveBackIdleMemory();
+    // Publishes held_ with the loop's own buffers.
+    void PublishHeld();
     void DropDeadDueTimes();
     // Answers a query due now on this thread when that is cheaper than
     // handing it to a reply thread and back; false when it is not.
@@ -136,6 +149,10 @@ private:
     std::multimap<Clock::time_point, uint64_t> stallChecks_;
     // Everything its connections hold (Connection::Held summed).
     size_t held_ = 0;
+    // The most published since memory was last given back.
+    size_t heldPeak_ = 0;
+    bool idleGivenBack_ = true;
+    size_t budgetPaused_ = 0;
     std::atomic<size_t> heldPublished_{0};
     std::atomic<size_t> connectionCount_{0};
     // Sent reply buffers; each query takes one along to its reply thread.

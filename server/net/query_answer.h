@@ -41,7 +41,10 @@ struct QueryAnswer {
     uint64_t connectionId = 0;
     uint64_t arrival = 0;
     int32_t receivedMs = 0;
+    // The query's charge and the reply bound it holds, until the answer's
+    // own weight is known.
     size_t charge = 0;
+    size_t bound = 0;
     // False when the connection was gone and the query was skipped.
     bool computed = false;
     // Memory ran out while answering: nothing is sent, the client is closed.

@@ -18,4 +18,9 @@ void ReplyBuffers::Give(std::vector<uint8_t>&& buffer) {
     free_.push_back(std::move(buffer));
 }
 
+void ReplyBuffers::Clear() {
+    std::vector<std::vector<uint8_t>>().swap(free_);
+    keptBytes_ = 0;
+}
+
 }  // namespace net

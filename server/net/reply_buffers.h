@@ -19,6 +19,8 @@ public:
     void Give(std::vector<uint8_t>&& buffer);
 
     size_t KeptBytes() const { return keptBytes_; }
+    // Lets every kept buffer go.
+    void Clear();
 
 private:
     const size_t maxBytes_;

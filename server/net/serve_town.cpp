@@ -1,6 +1,7 @@
 #include "serve_town.h"
 
 #include <chrono>
+#include <malloc.h>
 #include <system_error>
 #include <thread>
 
@@ -53,6 +54,12 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     const ServerSettings& settings = Settings();
     // The clients table would be overwritten by accept and transfer lines.
     const bool verboseNetErrors = !settings.showClients;
+
+    // Replies and requests of a few hundred KiB come and go by the thousand,
+    // freed on another thread than the one that made them: from the
+    // allocator's heaps they would stay with the process (its threshold
+    // rises with each such block freed); mapped, each goes back when freed.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     EngineOptions options;
     options.listenAddress = settings.listenAddress;

@@ -392,55 +392,120 @@ size_t Occurrences(const std::string& text, const std::string& part) {
     return n;
 }
 
-// Clients that do not read: each takes one reply larger than its share (one
-// request is always taken), so together they pass the budget; those holding
-// the most are closed, one line each, until the rest fit, and those are
-// served whole, as is a new client afterwards.
-TEST(NetworkEngine, OverTheBudgetTheLargestHoldersAreClosed) {
-    EngineOptions o = Quiet();
-    o.verbose = true;
-    o.memoryBudget = 24u << 20;
-    o.stallMs = 60000;
-    testing::internal::CaptureStdout();
-    std::string out;
-    size_t closed = 0;
-    {
-        // Replies well above what the kernel's socket buffers take (4 MiB here).
-        EchoServer server(o, 12u << 20);
-        // Small receive buffers, so that the replies stay in the server.
-        const int buffer = 64 * 1024;
-        std::vector<WireClient> clients;
-        for (int i = 0; i < 6; ++i) {
-            clients.push_back(Connect(server));
-            ASSERT_EQ(setsockopt(clients.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
-        }
-        for (uint8_t i = 0; i < clients.size(); ++i) ASSERT_TRUE(clients[i].Send(Request(1, {i})));
-        // Nobody reads until the engine has closed some. (Not told by its
-        // console: the loops print on their own threads, and a line printed
-        // while the capture is taken and begun again would be lost.)
-        EXPECT_TRUE(testing_support::PollUntil(
-            [&] { return server.Engine().SnapshotClients().size() < clients.size(); }, std::chrono::seconds(10)));
-        std::vector<bool> gone(clients.size(), false);
-        for (uint8_t i = 0; i < clients.size(); ++i) {
-            auto reply = clients[i].ReadMessage(10000);
-            gone[i] = !reply;
-            if (reply) {
+// Over the budget the server holds back reading instead of closing: clients
+// that read, however slowly one after the other, are all served whole; only
+// clients that take nothing of their replies are closed, one line each, until
+// the rest fit, and then a new client is served.
+TEST(NetworkEngine, OverTheBudgetReadingWaitsAndOnlyClientsThatDoNotReadAreClosed) {
+    struct Case {
+        const char* name;
+        int readers, nonReaders;
+    };
+    const Case cases[] = {{"all read, one after the other", 6, 0}, {"three never read", 1, 3}};
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EngineOptions o = Quiet();
+        o.verbose = true;
+        o.memoryBudget = 24u << 20;
+        o.stallMs = 60000;
+        testing::internal::CaptureStdout();
+        std::string out;
+        size_t closed = 0;
+        {
+            // Replies well above what the kernel's socket buffers take (4 MiB here).
+            EchoServer server(o, 12u << 20);
+            // Small receive buffers, so that the replies stay in the server.
+            const int buffer = 64 * 1024;
+            std::vector<WireClient> nonReaders, readers;
+            for (int i = 0; i < k.nonReaders; ++i) {
+                nonReaders.push_back(Connect(server));
+                ASSERT_EQ(setsockopt(nonReaders.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+                ASSERT_TRUE(nonReaders.back().Send(Request(1, {uint8_t(100 + i)})));
+            }
+            if (k.nonReaders > 0) {
+                EXPECT_EQ(ClientsSettlingAt(server, size_t(k.nonReaders)), size_t(k.nonReaders));
+                // Their replies pass the budget: those that take nothing go.
+                EXPECT_TRUE(testing_support::PollUntil(
+                    [&] { return server.Engine().SnapshotClients().size() < size_t(k.nonReaders); },
+                    std::chrono::seconds(10)));
+            }
+            for (int i = 0; i < k.readers; ++i) {
+                readers.push_back(Connect(server));
+                ASSERT_EQ(setsockopt(readers.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+                ASSERT_TRUE(readers.back().Send(Request(1, {uint8_t(i)})));
+            }
+            for (int i = 0; i < k.readers; ++i) {
+                auto reply = readers[size_t(i)].ReadMessage(20000);
+                ASSERT_TRUE(reply) << i;
+                EXPECT_EQ(reply->size(), 12u + (12u << 20));
                 EXPECT_EQ((*reply)[11], i);
             }
+            // The readers stay; a non-reader may go at any time while the total is high.
+            closed = size_t(k.readers + k.nonReaders) - ClientsSettlingAt(server, size_t(k.readers));
+            EXPECT_EQ(closed >= 1, k.nonReaders > 0);
         }
-        closed = static_cast<size_t>(std::count(gone.begin(), gone.end(), true));
-        EXPECT_GE(closed, 1u);
-        EXPECT_LT(closed, clients.size()) << "the budget holds more than one reply";
-        // Once the others have taken theirs, a new client's reply (as large) fits.
-        WireClient other = Connect(server);
-        ASSERT_TRUE(other.Send(Request(0)));
-        EXPECT_TRUE(other.ReadMessage(10000));
+        EXPECT_TRUE(FlushPostedLines(std::chrono::seconds(5)));
+        out += testing::internal::GetCapturedStdout();
+        EXPECT_EQ(Occurrences(out, "Memory budget of 24 MiB reached;"), closed) << out;
+        // Failures inside the captured part went into out.
+        if (HasFailure()) std::cerr << out;
     }
-    EXPECT_TRUE(FlushPostedLines(std::chrono::seconds(5)));
-    out += testing::internal::GetCapturedStdout();
-    EXPECT_EQ(Occurrences(out, "Memory budget of 24 MiB reached;"), closed) << out;
-    // Failures inside the captured part went into out.
-    if (HasFailure()) std::cerr << out;
+}
+
+// Clients that read promptly are never closed for the budget, however much
+// their waiting queries could weigh: once answered, a query weighs what its
+// reply does. Beside clients that never read, and alone under the smallest
+// budget with everything it asked for in flight.
+TEST(NetworkEngine, ClientsThatReadPromptlyAreNeverClosedForTheBudget) {
+    struct Case {
+        const char* name;
+        size_t budget;
+        int readers, inFlight, rounds, nonReaders;
+    };
+    const Case cases[] = {
+        {"beside clients that never read", 4u << 20, 8, 3, 8, 2},
+        {"alone, many in flight", 1u << 20, 1, 200, 3, 0},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EngineOptions o = Quiet();
+        o.networkThreads = 1;
+        o.connectionsPerNetworkThread = 64;
+        o.memoryBudget = k.budget;
+        o.pingMin = o.pingMax = 50;
+        // Every request could make a large reply (as an Area capped high); the
+        // echo of a small one is small.
+        o.replyBound = [](std::span<const uint8_t>) -> size_t { return 281u << 10; };
+        EchoServer server(o);
+        std::vector<WireClient> nonReaders;
+        const int buffer = 64 * 1024;
+        for (int i = 0; i < k.nonReaders; ++i) {
+            nonReaders.push_back(Connect(server));
+            ASSERT_EQ(setsockopt(nonReaders.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
+            for (int r = 0; r < 4; ++r) ASSERT_TRUE(nonReaders.back().Send(Request(1, std::vector<uint8_t>(512u << 10, 1))));
+        }
+        std::vector<std::thread> readers;
+        std::atomic<int> failed{0};
+        for (int i = 0; i < k.readers; ++i)
+            readers.emplace_back([&, i] {
+                WireClient c = Connect(server);
+                std::vector<uint8_t> burst;
+                for (int q = 0; q < k.inFlight; ++q) {
+                    const auto one = Request(2, {uint8_t(i), uint8_t(q)});
+                    burst.insert(burst.end(), one.begin(), one.end());
+                }
+                for (int round = 0; round < k.rounds; ++round) {
+                    if (!c.Send(burst)) ++failed;
+                    for (int q = 0; q < k.inFlight; ++q)
+                        if (!c.ReadMessage(10000)) {
+                            ++failed;
+                            return;
+                        }
+                }
+            });
+        for (auto& t : readers) t.join();
+        EXPECT_EQ(failed.load(), 0);
+    }
 }
 
 TEST(NetworkEngine, LargeReplyReachesASlowReaderWhole) {
