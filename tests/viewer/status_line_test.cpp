@@ -1,3 +1,4 @@
+#include "scene/scene_store.h"
 #include "status/status_line.h"
 
 #include <gtest/gtest.h>
@@ -42,6 +43,18 @@ TEST(StatusLine, LoadingShowsUntilTheTownIsFirstHeldAndAgainAfterALoss) {
     EXPECT_EQ(StatusLine(latch.Apply(State(Link::Connected, 950, false))), "");
     latch.Apply(State(Link::Lost, 950, false, 2.0));
     EXPECT_EQ(StatusLine(latch.Apply(State(Link::Connected, 950, false))), "Loading the town\u2026 950 objects");
+}
+
+TEST(StatusLine, TheTownIsHeldOnceEveryNodeHasItsObjects) {
+    CSceneStore store;
+    EXPECT_FALSE(TownHeld(store));  // no node list yet
+    store.nodes[1].state = NodeState::Held;
+    store.nodes[2].state = NodeState::Requested;
+    EXPECT_FALSE(TownHeld(store));
+    store.nodes[2].state = NodeState::Held;
+    EXPECT_TRUE(TownHeld(store));
+    store.nodes[3].state = NodeState::Wanted;
+    EXPECT_FALSE(TownHeld(store));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ public:
     bool Step();
 
     ReconnectState::Phase Phase() const { return reconnect.Phase(); }
+    ReconnectState::Clock::time_point NextAttempt() const { return reconnect.NextAttempt(); }
 
 private:
     ServerLink& link;

@@ -6,6 +6,7 @@
 #include "server_link.h"
 #include "reconnecting_stream.h"
 
+#include <chrono>
 #include <cstdio>
 #include <memory>
 
@@ -13,16 +14,39 @@ namespace {
 
 ServerLink serverLink;
 std::unique_ptr<ReconnectingStream> stream;
+CSceneStore* store = nullptr;
 
 // The connect and greeting are the network thread's first step, so a slow
 // or dripping server never holds the window's first frame.
 void Connect(ViewerContext& context, const ViewerOptions& options) {
     context.sceneStore.budget = StoreBudget::ForObjects(options.budget);
+    store = &context.sceneStore;
     stream = std::make_unique<ReconnectingStream>(serverLink, context.sceneStore, options.serverHost,
                                                   options.serverPort);
 }
 
-bool Stream() { return stream->Step(); }
+bool Stream() {
+    const bool more = stream->Step();
+    const bool connected = serverLink.IsConnected();
+    const auto lock = store->Lock();
+    store->link.connected = connected;
+    store->link.everConnected = store->link.everConnected || connected;
+    store->link.nextAttempt = stream->NextAttempt();
+    return more;
+}
+
+bool Status(ViewerContext& context, StatusState& state) {
+    CSceneStore& sceneStore = context.sceneStore;
+    const auto lock = sceneStore.Lock();
+    const CSceneStore::LinkReport& link = sceneStore.link;
+    state.link = !link.everConnected ? StatusState::Link::Connecting
+                 : link.connected    ? StatusState::Link::Connected
+                                     : StatusState::Link::Lost;
+    state.secondsToRetry = std::chrono::duration<double>(link.nextAttempt - std::chrono::steady_clock::now()).count();
+    state.objectsHeld = sceneStore.objectsTotal;
+    state.townHeld = TownHeld(sceneStore);
+    return true;
+}
 
 void Ingest(ViewerContext& context) {
     CSceneStore& sceneStore = context.sceneStore;
@@ -51,6 +75,7 @@ int main(int argc, char** argv) {
     hooks.streamStep = Stream;
     hooks.ingestObjects = Ingest;
     hooks.buildVisibleList = BuildVisibleList;
+    hooks.statusState = Status;
     ViewerContext context;
     RunVexo9(argc, argv, hooks, context);
 }

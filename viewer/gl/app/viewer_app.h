@@ -3,6 +3,7 @@
 #include "app/viewer_context.h"
 #include "app/viewer_options.h"
 #include "camera/camera.h"
+#include "status/status_line.h"
 
 #include <string>
 
@@ -20,6 +21,9 @@ struct ViewerHooks {
     // Idle step after the camera update: how much of the camera's arm is clear
     // of buildings (default: the nodes of the scene store, under its lock).
     float (*clearArm)(ViewerContext& context) = nullptr;
+    // The status line's state (the link and the town), under whatever lock
+    // the edition needs; without it no status line is drawn.
+    bool (*statusState)(ViewerContext& context, StatusState& state) = nullptr;
     // Display, first: empty and refill the renderer's visible list.
     void (*buildVisibleList)(ViewerContext& context) = nullptr;
 

@@ -137,3 +137,10 @@ void StopStreaming(CSceneStore& store) {
     }
     store.pendingTaken.notify_all();
 }
+
+bool TownHeld(const CSceneStore& store) {
+    if (store.nodes.empty()) return false;
+    for (const auto& [id, node] : store.nodes)
+        if (node.state != NodeState::Held) return false;
+    return true;
+}

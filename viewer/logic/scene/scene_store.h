@@ -8,6 +8,7 @@
 #include "scene/scene_object.h"
 #include "scene/stream_records.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
@@ -43,6 +44,14 @@ struct CSceneStore {
     // refused (written by the main thread, read by the network thread).
     Vec3 refusedAt;
 
+    // Guarded by sceneMutex: what the network thread last knew of its link,
+    // for the window's status line.
+    struct LinkReport {
+        bool connected = false;
+        bool everConnected = false;
+        std::chrono::steady_clock::time_point nextAttempt{};
+    } link;
+
     // Set at start-up, before the network thread runs; read by both.
     StoreBudget budget;
 
@@ -72,6 +81,9 @@ void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactor
 // The renderer keeps nothing per object beyond the frame that drew it, so
 // dropping a node from the store releases all it holds.
 void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node);
+
+// Under sceneMutex: the store holds nodes and every one of them has its objects.
+bool TownHeld(const CSceneStore& store);
 
 // Wakes the network thread for good.
 void StopStreaming(CSceneStore& store);
