@@ -40,4 +40,20 @@ void Paint(Image& image, const Region& region, const SurfacePainter& painter) {
         }
 }
 
+void PaintSmooth(Image& image, const Region& region, const SurfacePainter& painter, int samples) {
+    const double ds = region.pw > 1 ? region.sw / (region.pw - 1) : 0, dt = region.ph > 1 ? region.th / (region.ph - 1) : 0;
+    for (int y = 0; y < region.ph; ++y)
+        for (int x = 0; x < region.pw; ++x) {
+            double fs = region.pw > 1 ? static_cast<double>(x) / (region.pw - 1) : 0.5;
+            double ft = region.ph > 1 ? static_cast<double>(y) / (region.ph - 1) : 0.5;
+            Rgb sum{0, 0, 0};
+            for (int j = 0; j < samples; ++j)
+                for (int i = 0; i < samples; ++i) {
+                    const double os = ((i + 0.5) / samples - 0.5) * ds, ot = ((j + 0.5) / samples - 0.5) * dt;
+                    sum = sum + painter(region.s0 + fs * region.sw + os, region.t0 + ft * region.th + ot);
+                }
+            image.Set(region.px + x, region.py + y, sum * (1.0 / (samples * samples)));
+        }
+}
+
 }  // namespace contentgen

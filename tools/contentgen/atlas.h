@@ -27,5 +27,9 @@ Region MakeRegion(const Image& image, int px, int py, int pw, int ph, double s0,
 using SurfacePainter = std::function<Rgb(double s, double t)>;
 // Fills the region's texels with the colour of the surface point under each.
 void Paint(Image& image, const Region& region, const SurfacePainter& painter);
+// The same, each texel the mean of samples x samples points over its
+// footprint: hard edges (stripes, kerbs) come out smooth instead of stepped
+// when the texture is seen magnified.
+void PaintSmooth(Image& image, const Region& region, const SurfacePainter& painter, int samples);
 
 }  // namespace contentgen

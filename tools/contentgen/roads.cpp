@@ -139,9 +139,10 @@ Mesh RoadMesh(const RoadLayout& l, const Region& r) {
 }
 
 void AddPiece(Art& art, const std::string& id, RoadLayout layout, uint32_t seed) {
-    Image image(512, 512);
-    Region r = MakeRegion(image, 0, 0, 512, 512, -kHalfCell, -kHalfCell, kCell, kCell);
-    Paint(image, r, [&](double x, double z) { return RoadColour(layout, x, z, seed); });
+    // 1024 texels a cell (about 1 cm each): sharp at the closest zoom, where a cell fills the view.
+    Image image(1024, 1024);
+    Region r = MakeRegion(image, 0, 0, 1024, 1024, -kHalfCell, -kHalfCell, kCell, kCell);
+    PaintSmooth(image, r, [&](double x, double z) { return RoadColour(layout, x, z, seed); }, 2);
     art.AddMesh(id, RoadMesh(layout, r));
     art.AddTexture(id, std::move(image));
 }

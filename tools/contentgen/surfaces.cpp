@@ -66,11 +66,18 @@ Rgb PlazaColour(double x, double z) {
     return c;
 }
 
+// Each texel the mean of 2 x 2 points over its footprint, so that joints and
+// stripes stay smooth when the ground is seen magnified up close.
 Image CellTexture(Rgb (*colour)(double, double)) {
     Image img(kTexels, kTexels);
+    const double step = kCell / kTexels;
     for (int y = 0; y < kTexels; ++y)
-        for (int x = 0; x < kTexels; ++x)
-            img.Set(x, y, colour(-kHalfCell + (x + 0.5) * kCell / kTexels, -kHalfCell + (y + 0.5) * kCell / kTexels));
+        for (int x = 0; x < kTexels; ++x) {
+            Rgb sum{0, 0, 0};
+            for (double oy : {0.25, 0.75})
+                for (double ox : {0.25, 0.75}) sum = sum + colour(-kHalfCell + (x + ox) * step, -kHalfCell + (y + oy) * step);
+            img.Set(x, y, sum * 0.25);
+        }
     return img;
 }
 
