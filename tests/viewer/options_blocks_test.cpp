@@ -24,13 +24,15 @@ TEST(ViewerOptions, DefaultsAreThoseOfTheProgramWithoutOptions) {
     EXPECT_EQ(options->budget, 50000u);
     EXPECT_EQ(options->sampling, SamplingRequest::Auto);
     EXPECT_FALSE(options->camera);
+    EXPECT_TRUE(options->depthOfField);
+    EXPECT_TRUE(options->statusLine);
 }
 
 TEST(ViewerOptions, AllOptions) {
     std::string error;
     const auto options = Parse(
         {"--server", "10.0.0.2:4000", "--frames", "60", "--screenshot", "a.png", "--bench", "--sampling", "trilinear",
-         "--budget", "800", "--camera", "-12.5,40,3,200.5,5"},
+         "--budget", "800", "--camera", "-12.5,40,3,200.5,5", "--no-dof", "--no-status"},
         error);
     ASSERT_TRUE(options) << error;
     EXPECT_EQ(options->serverHost, "10.0.0.2");
@@ -46,6 +48,8 @@ TEST(ViewerOptions, AllOptions) {
     EXPECT_EQ(options->camera->distance, 3.0f);
     EXPECT_EQ(options->camera->yaw, 200.5f);
     EXPECT_EQ(options->camera->pitch, 5.0f);
+    EXPECT_FALSE(options->depthOfField);
+    EXPECT_FALSE(options->statusLine);
 }
 
 TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnlessForced) {
@@ -143,7 +147,9 @@ TEST(ViewerOptions, AnEditionReadsAndListsOnlyItsOwnOptions) {
     const struct {
         const char* edition;
         EditionOptionSet set;
-    } editions[] = {{"vexo_9", {true, true}}, {"vexo_08", {true, true}}, {"vexo_06", {false, false}}};
+    } editions[] = {{"vexo_9", {true, true, true, true}},
+                    {"vexo_08", {true, true, false, false}},
+                    {"vexo_06", {false, false, false, false}}};
     for (const auto& e : editions) {
         SCOPED_TRACE(e.edition);
         std::string error;
@@ -155,6 +161,10 @@ TEST(ViewerOptions, AnEditionReadsAndListsOnlyItsOwnOptions) {
         const std::string help = ViewerHelpText(e.edition, "summary\n", e.set);
         EXPECT_EQ(help.find("--sampling") != std::string::npos, e.set.sampling) << help;
         EXPECT_EQ(help.find("--budget") != std::string::npos, e.set.budget) << help;
+        EXPECT_EQ(bool(Parse({"--no-dof"}, error, e.set)), e.set.depthOfField) << error;
+        EXPECT_EQ(bool(Parse({"--no-status"}, error, e.set)), e.set.statusLine) << error;
+        EXPECT_EQ(help.find("--no-dof") != std::string::npos, e.set.depthOfField) << help;
+        EXPECT_EQ(help.find("--no-status") != std::string::npos, e.set.statusLine) << help;
         for (const char* common : {"--server", "--frames", "--screenshot", "--bench", "--verbose", "-geometry"})
             EXPECT_NE(help.find(common), std::string::npos) << common;
     }

@@ -234,6 +234,15 @@ TEST(Focus, TheNearerOfTheCentreAndTheTarget) {
     EXPECT_EQ(WantedFocus(80.0f, 30.0f), 30.0f);
 }
 
+TEST(Focus, BlurBehindTheFocusFadesOutTowardsStreetLevel) {
+    EXPECT_EQ(FarBlurWeight(5.0f), 0.0f);
+    EXPECT_EQ(FarBlurWeight(10.0f), 0.0f);
+    EXPECT_NEAR(FarBlurWeight(20.0f), 0.5f, 1e-6f);
+    EXPECT_EQ(FarBlurWeight(30.0f), 1.0f);
+    EXPECT_EQ(FarBlurWeight(85.0f), 1.0f);
+    for (float p = 5.0f; p < 85.0f; p += 1.0f) EXPECT_LE(FarBlurWeight(p), FarBlurWeight(p + 1.0f));
+}
+
 TEST(Focus, EasesOverFramesWithoutJumping) {
     FocusBlend blend;
     EXPECT_EQ(blend.Step(30.0f, 0.016f), 30.0f);  // the first frame takes it as it is

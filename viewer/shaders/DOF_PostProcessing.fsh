@@ -1,14 +1,15 @@
 #version 330 core
-// Depth of field focused on the camera's target: sharp in a band around it,
+// Depth of field focused where the user looks: sharp in a band around the focus,
 // blurred by a lens's circle of confusion beyond the band, gently behind the
-// target and more quickly in front of it.
+// focus and more quickly in front of it.
 in vec2 texCoord;
 
 uniform sampler2D tex0; // scene depth
 uniform sampler2D tex1; // sharp colour
 uniform sampler2D tex2; // blurred colour
-// x: the distance from the eye to the target; where it is not set (0), the
-// depth at the centre of the screen stands in for it.
+// x: the focus distance; where it is not set (0), the depth at the centre of
+// the screen stands in for it. y: how much of the blur behind the focus is
+// left out (all of it at street level, where the user looks past the focus).
 uniform vec4 focus;
 
 out vec4 fragColor;
@@ -38,6 +39,8 @@ void main()
     float d = EyeDistance(texelFetch(tex0, pixel, 0).r);
     float confusion = abs(d - f) / max(d, kNear);
     float blur = kMostBlur * smoothstep(kSharpUpTo, kFullAt, confusion);
+    if (d > f)
+        blur *= 1.0 - focus.y;
     vec3 colour = texelFetch(tex1, pixel, 0).rgb;
     // Pixels in the sharp band take nothing of the blurred image: no fetch for them.
     if (blur > 0.0)

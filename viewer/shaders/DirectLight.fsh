@@ -1,5 +1,6 @@
 #version 330 core
-// Textured Phong shading with the scene light and the object's material.
+// Textured Phong shading with the scene light and the object's material,
+// fading into the sky with distance.
 in vec3 eyePosition;
 in vec3 eyeNormal;
 in vec2 texCoord;
@@ -17,6 +18,12 @@ layout(std140) uniform PerSceneBlock
 };
 
 uniform sampler2D tex;
+// Distance fog: objects fade into the sky behind them before the far plane
+// would cut them. eyeToWorld turns eye-space directions into the sky's;
+// fog.x and fog.y are where the fading starts and where it is complete.
+uniform samplerCube sky;
+uniform mat4 eyeToWorld;
+uniform vec4 fog;
 
 out vec4 fragColor;
 
@@ -34,5 +41,8 @@ void main()
     vec4 texel = texture(tex, texCoord);
     vec3 lit = texel.rgb * (lightAmbient.rgb * materialAmbient + lightDiffuse.rgb * materialDiffuse * diffuse)
              + lightSpecular.rgb * materialSpecular * specular;
-    fragColor = vec4(min(lit, vec3(1.0)), texel.a);
+    float distance = length(eyePosition);
+    float haze = fog.y > fog.x ? smoothstep(fog.x, fog.y, distance) : 0.0;
+    vec3 behind = texture(sky, mat3(eyeToWorld) * eyePosition).rgb;
+    fragColor = vec4(mix(min(lit, vec3(1.0)), behind, haze), texel.a);
 }

@@ -197,16 +197,44 @@ TEST_F(ShaderRender, DirectLightShadesWithTheBlocksAndTheTexture) {
 
     CShaderProgram program = Build("DirectLight");
     program.SetUniform("tex", 0);
+    // The fog's sky on a unit of its own, as the renderer binds it; one colour on every face.
+    program.SetUniform("sky", 1);
+    GLuint sky = 0;
+    glGenTextures(1, &sky);
+    glActiveTexture(GL_TEXTURE1);
+    glBindTexture(GL_TEXTURE_CUBE_MAP, sky);
+    const unsigned char skyTexel[4] = {20, 200, 100, 255};
+    for (int face = 0; face < 6; ++face)
+        glTexImage2D(GL_TEXTURE_CUBE_MAP_POSITIVE_X + GLenum(face), 0, GL_RGBA8, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE,
+                     skyTexel);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_CUBE_MAP, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
     texture.Bind(GL_TEXTURE0);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer_);
-    glBindVertexArray(square.vao);
-    glDrawArrays(GL_TRIANGLES, 0, square.vertexCount);
-    glBindVertexArray(0);
+    const auto draw = [&] {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        glBindVertexArray(square.vao);
+        glDrawArrays(GL_TRIANGLES, 0, square.vertexCount);
+        glBindVertexArray(0);
+    };
+    draw();
 
     // texel * (ambient 0.8 * 0.6 + diffuse 1 * 0.8 * 1) + specular 0.3 * 0.3 * 1 at the centre.
     const int centre = static_cast<int>(std::lround((128.0 / 255.0 * 1.28 + 0.09) * 255.0));
-    ExpectColour(Pixel(kSize / 2, kSize / 2), {centre, centre, centre}, 3, "centre");
+    ExpectColour(Pixel(kSize / 2, kSize / 2), {centre, centre, centre}, 3, "centre, no fog set");
     ExpectColour(Pixel(0, 0), {0, 0, 0}, 0, "outside the square");
+
+    // Fog complete before 5 units: the square takes the sky's colour behind it.
+    program.SetUniform("eyeToWorld", Mat4::Identity());
+    program.SetUniform("fog", Vec4{2.0f, 4.0f, 0.0f, 0.0f});
+    draw();
+    ExpectColour(Pixel(kSize / 2, kSize / 2), {20, 200, 100}, 2, "centre beyond the fog");
+    // Fog starting beyond it: untouched.
+    program.SetUniform("fog", Vec4{50.0f, 100.0f, 0.0f, 0.0f});
+    draw();
+    ExpectColour(Pixel(kSize / 2, kSize / 2), {centre, centre, centre}, 3, "centre before the fog");
+    glDeleteTextures(1, &sky);
+    glActiveTexture(GL_TEXTURE0);
     glDeleteBuffers(2, buffers);
 }
 

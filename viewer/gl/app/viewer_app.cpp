@@ -3,12 +3,14 @@
 #include "app/viewer_modes.h"
 #include "camera/input_latch.h"
 #include "camera/spring_arm.h"
+#include "effects/focus.h"
 #include "platform/platform.h"
 #include "program_info.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "scene/arm_clearance.h"
 #include "shader/shader_program.h"
+#include "text/status_overlay.h"
 #include "title/title_text.h"
 
 #include <GL/glew.h>
@@ -29,6 +31,9 @@ IdleTimer idleTimer;
 CameraMotion cameraMotion;
 InputLatch inputLatch;
 SpringArm springArm;
+StatusOverlay statusOverlay;
+StatusLatch statusLatch;
+FocusBlend focusBlend;
 long long framesDrawn = 0;
 // Fixed at the window's size until start-up has asked the driver.
 SceneScale sceneScale(SceneScaleRequest{false, 1.0f}, "");
@@ -41,6 +46,12 @@ void EndAfterLastFrame() {
 void Display(ViewerContext& viewer) {
     CRenderer& renderer = viewer.renderer;
     if (hooks.buildVisibleList) hooks.buildVisibleList(viewer);
+    if (hooks.statusState && options.statusLine) {
+        StatusState state;
+        state.server = options.serverHost + ":" + std::to_string(options.serverPort);
+        hooks.statusState(viewer, state);
+        statusOverlay.SetText(StatusLine(statusLatch.Apply(state)));
+    }
     if (options.frames > 0 && framesDrawn + 1 == options.frames && !options.screenshot.empty())
         renderer.SaveNextFrame(options.screenshot);
     if (hooks.drawFrame)
@@ -89,15 +100,19 @@ void Idle(ViewerContext& viewer) {
     float dt = 0.0f;
     if (!idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
     UpdateCamera(viewer.camera, dt, inputLatch.Apply(ReadCameraInput()), cameraMotion);
-    float clear = viewer.camera.distance;
-    if (hooks.clearArm) {
-        clear = hooks.clearArm(viewer);
-    } else {
+    CCamera& camera = viewer.camera;
+    float clear = camera.distance;
+    float centreHit = hooks.farPlane;
+    {
         const auto lock = viewer.sceneStore.Lock();
-        clear = ClearArmLength(viewer.sceneStore.nodes, viewer.camera);
+        clear = hooks.clearArm ? hooks.clearArm(viewer) : ClearArmLength(viewer.sceneStore.nodes, camera);
+        const float arm = springArm.Step(clear, camera.distance, dt);
+        camera.armLength = arm < camera.distance ? arm : -1.0f;
+        camera.UpdateView();
+        centreHit = CentreHitDistance(viewer.sceneStore.nodes, camera, kGroundTop, hooks.farPlane);
     }
-    const float arm = springArm.Step(clear, viewer.camera.distance, dt);
-    viewer.camera.armLength = arm < viewer.camera.distance ? arm : -1.0f;
+    viewer.renderer.focusDistance = focusBlend.Step(WantedFocus(centreHit, camera.DrawnDistance()), dt);
+    viewer.renderer.farBlur = FarBlurWeight(camera.pitch);
     if (hooks.ingestObjects) {
         hooks.ingestObjects(viewer);
     } else {
@@ -138,11 +153,18 @@ void Keyboard(ViewerContext& viewer, unsigned char key) {
     if (!hooks.registerKeyboard) return;
     if (hooks.keyboard)
         hooks.keyboard(viewer, key);
+    else if (key == '4')
+        viewer.renderer.depthOfField = !viewer.renderer.depthOfField;
     else
         ApplyModeKey9(key, viewer.renderer.msaaMode, viewer.cullingMode);
 }
 
-EditionOptionSet OptionSet() { return {.sampling = hooks.multisampled, .budget = hooks.readsBudget}; }
+EditionOptionSet OptionSet() {
+    return {.sampling = hooks.multisampled,
+            .budget = hooks.readsBudget,
+            .depthOfField = hooks.drawFrame == nullptr,
+            .statusLine = hooks.statusState != nullptr};
+}
 
 // Answered before GLUT opens the display, so that it works without one.
 void AnswerInfoRequest(int argc, char** argv) {
@@ -201,6 +223,7 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
         camera.pitch = options.camera->pitch;
         camera.UpdateView();
         // The network thread's first request is around the start, not the origin.
+        // (The store is not shared yet.)
         context.sceneStore.networkCamera = camera;
     }
 
@@ -219,6 +242,12 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
         context.renderer.Init();
     context.renderer.Timer().enabled = options.bench;
     context.renderer.Timer().finish = options.bench && options.passTimes;
+    context.renderer.depthOfField = options.depthOfField;
+    context.renderer.landscapeOn = hooks.multisampled;
+    if (hooks.statusState && options.statusLine) {
+        statusOverlay.Init();
+        context.renderer.SetOverlay(&statusOverlay);
+    }
     if (hooks.multisampled) {
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         context.renderer.sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");

@@ -40,6 +40,19 @@ void CRenderer::ResolveMultisample() {
 
 void CRenderer::PostProcess() {
     glDisable(GL_DEPTH_TEST);
+    if (!depthOfField) {
+        // The sharp picture as it is: no blur passes to pay for.
+        const CFrameBuffer& resolved = postFrameBuffers[0];
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolved.framebuffer);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+        // Stretched smoothly when the scene is drawn at a reduced scale.
+        const bool stretch = resolved.width != windowWidth || resolved.height != windowHeight;
+        glBlitFramebuffer(0, 0, resolved.width, resolved.height, 0, 0, windowWidth, windowHeight, GL_COLOR_BUFFER_BIT,
+                          stretch ? GL_LINEAR : GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glViewport(0, 0, windowWidth, windowHeight);
+        return;
+    }
 
     BlurPass(passTimer, frameStats, PassTimer::HorizontalBlur, programs[HorizontalGaussianBlur], postFrameBuffers[1],
              postFrameBuffers[0].colorTexture, screenQuad);
@@ -53,13 +66,13 @@ void CRenderer::PostProcess() {
     glBindFramebuffer(GL_FRAMEBUFFER, stretch ? postFrameBuffers[1].framebuffer : 0);
     PassScope timed(passTimer, frameStats, PassTimer::DepthOfField);
     glViewport(0, 0, stretch ? sharp.width : windowWidth, stretch ? sharp.height : windowHeight);
-    CShaderProgram& depthOfField = programs[DOF_PostProcessing];
-    glUseProgram(depthOfField.program);
-    depthOfField.SetUniform("tex0", 0);
-    depthOfField.SetUniform("tex1", 1);
-    depthOfField.SetUniform("tex2", 2);
-    // The target, not whatever the centre of the screen shows, is what the user looks at.
-    depthOfField.SetUniform("focus", Vec4{cameraCopy.distance, 0.0f, 0.0f, 0.0f});
+    CShaderProgram& blend = programs[DOF_PostProcessing];
+    glUseProgram(blend.program);
+    blend.SetUniform("tex0", 0);
+    blend.SetUniform("tex1", 1);
+    blend.SetUniform("tex2", 2);
+    // What the user looks at, eased over frames by the main loop.
+    blend.SetUniform("focus", Vec4{focusDistance, 1.0f - farBlur, 0.0f, 0.0f});
     postFrameBuffers[0].BindDepthTexture();
     BindForSampling(GL_TEXTURE1, postFrameBuffers[0].colorTexture);
     BindForSampling(GL_TEXTURE2, postFrameBuffers[2].colorTexture);

@@ -13,6 +13,7 @@
 #include <GL/freeglut.h>
 
 #include <algorithm>
+#include <cmath>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -55,6 +56,7 @@ void CRenderer::Init(int programCount) {
     skyboxMeshIndex = resources.GetMesh(kSkyboxMesh);
     skyboxTextureIndex = resources.GetCubeTexture(kSkyboxTexture);
     screenQuad.Create();
+    landscape.Create();
     msaaMode = 3;
     postMode = 0;
     perSceneBuffer = CreatePerSceneBuffer(cameraCopy, lightCopy);
@@ -149,6 +151,23 @@ SamplePattern CRenderer::BoundSamplePattern() const {
     return pattern;
 }
 
+void CRenderer::SetFog(CShaderProgram& program, const Mat4& view) {
+    // The far plane's distance, read back from the projection.
+    const float farPlane = cameraCopy.projection.m[3][2] / (cameraCopy.projection.m[2][2] + 1.0f);
+    const bool on = fogOn && skyboxTextureIndex >= 0 && farPlane > 0.0f && std::isfinite(farPlane);
+    program.SetUniform("fog", Vec4{on ? farPlane * kFogStart : 0.0f, on ? farPlane * kFogFull : 0.0f, 0.0f, 0.0f});
+    // The view's rotation is orthonormal: its transpose turns eye space back into the world's.
+    Mat4 eyeToWorld = Mat4::Identity();
+    for (int c = 0; c < 3; ++c)
+        for (int r = 0; r < 3; ++r) eyeToWorld.m[c][r] = view.m[r][c];
+    program.SetUniform("eyeToWorld", eyeToWorld);
+    program.SetUniform("sky", 1);
+    CResourceManager& resources = CResourceManager::Instance();
+    if (skyboxTextureIndex >= 0 && std::size_t(skyboxTextureIndex) < resources.cubeTextures.size())
+        resources.cubeTextures[std::size_t(skyboxTextureIndex)]->Bind(GL_TEXTURE1);
+    glActiveTexture(GL_TEXTURE0);
+}
+
 void CRenderer::DrawScene() {
     glDepthFunc(GL_LESS);
     glEnable(GL_CULL_FACE);
@@ -160,6 +179,7 @@ void CRenderer::DrawScene() {
 
     const Mat4 view = cameraCopy.UpdateView();
     const Mat4 projection = cameraCopy.GetProjection();
+    SetFog(program, view);
     const SamplePattern samples = leaveOutObjectsUnderSamples ? BoundSamplePattern() : SamplePattern{};
     CResourceManager& resources = CResourceManager::Instance();
     // Every visible object's block is prepared, drawn or not, so that the
@@ -198,7 +218,7 @@ void CRenderer::DrawScene() {
         std::memcpy(frameBlockBytes.data() + batcher.offsets[i], drawnBlocks[i], sizeof(PerObjectBlock));
     objectBlocks.EndPass();
     perObjectUploads = objectBlocks.Created() + objectBlocks.Refilled();
-    if (batcher.batches.empty()) return;
+    if (batcher.batches.empty()) return DrawLandscape(view);
 
     // Every draw binds a whole array's window, so the buffer reaches past the last draw's start by one window.
     const std::size_t window = std::size_t(blocksPerDraw) * sizeof(PerObjectBlock);
@@ -227,6 +247,12 @@ void CRenderer::DrawScene() {
         }
     }
     glBindVertexArray(0);
+    DrawLandscape(view);
+}
+
+void CRenderer::DrawLandscape(const Mat4& view) {
+    // Last, so that the town in front of it saves its pixels the work.
+    if (landscapeOn) landscape.Draw(view, cameraCopy.eye, blocksPerDraw);
 }
 
 void CRenderer::ChooseLevels(const Mat4& projection) {
@@ -305,6 +331,7 @@ void CRenderer::RenderScene() {
 }
 
 void CRenderer::SwapBuffers() {
+    if (statusOverlay) statusOverlay->Draw(windowWidth, windowHeight);
     if (!screenshotPath.empty()) {
         SaveScreenshot(screenshotPath, windowWidth, windowHeight);
         screenshotPath.clear();

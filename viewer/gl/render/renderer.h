@@ -6,6 +6,7 @@
 #include "camera/camera.h"
 #include "culling/sample_coverage.h"
 #include "effects/frame_buffer.h"
+#include "effects/landscape_ground.h"
 #include "effects/screen_quad.h"
 #include "light/light.h"
 #include "render/frame_block_buffer.h"
@@ -15,6 +16,7 @@
 #include "scene/object_block_cache.h"
 #include "scene/scene_store.h"
 #include "shader/shader_program.h"
+#include "text/status_overlay.h"
 
 #include <array>
 #include <string>
@@ -64,6 +66,18 @@ public:
     int postMode = 0;
     // Filtering of town textures by the sample count of the frame's mode.
     SamplingChoice sampling;
+    // vexo_9's depth of field (key '4', --no-dof) and the distance it focuses
+    // at; 0 lets the shader focus on the depth under the screen's centre.
+    bool depthOfField = true;
+    float focusDistance = 0.0f;
+    float farBlur = 1.0f;  // how much blur behind the focus is kept
+    // Distance fog into the sky, from kFogStart to kFogFull of the far plane.
+    bool fogOn = true;
+    // The grass beyond the town, drawn after the town's objects; the viewers
+    // turn it on (a test scene of a few objects has none).
+    bool landscapeOn = false;
+    static constexpr float kFogStart = 0.6f;
+    static constexpr float kFogFull = 0.97f;
     // Off only to compare: the same pixels, every object handed to the driver.
     bool leaveOutObjectsUnderSamples = true;
     // Off only to compare: objects in the batches' first-seen order instead of nearest first.
@@ -117,6 +131,8 @@ public:
     void DrawScene();
     void ResolveMultisample();
     void PostProcess();
+    // Drawn over every finished picture before the swap (and the screenshot).
+    void SetOverlay(StatusOverlay* overlay) { statusOverlay = overlay; }
     // The frame whose SwapBuffers comes next is saved to path first.
     void SaveNextFrame(std::string path) { screenshotPath = std::move(path); }
     // Ends a frame: saves the pending screenshot from the back buffer, then swaps.
@@ -149,6 +165,9 @@ private:
     void BuildPrograms(int programCount);
     // drawLevels for drawnObjects: each one's mesh level by its distance.
     void ChooseLevels(const Mat4& projection);
+    // The DirectLight program's fog: its distances, the sky and the turn back to the world.
+    void SetFog(CShaderProgram& program, const Mat4& view);
+    void DrawLandscape(const Mat4& view);
     // The bound framebuffer's sample positions and the viewport.
     SamplePattern BoundSamplePattern() const;
 
@@ -175,8 +194,10 @@ private:
     std::array<CFrameBuffer, kPostFrameBuffers> postFrameBuffers;
     std::size_t postFrameBuffersUsed = kPostFrameBuffers;
     CScreenQuad screenQuad;
+    CLandscapeGround landscape;
     // The driver's sample limit, read by Init; modes above it use it instead.
     int sampleLimit = 1;
+    StatusOverlay* statusOverlay = nullptr;
     // Set by the main loop for the frame whose pixels are to be saved.
     std::string screenshotPath;
     FrameStats frameStats;

@@ -1,5 +1,6 @@
 #include "text/status_overlay.h"
 
+#include "files/file_text.h"
 #include "text/font_atlas.h"
 
 #include <algorithm>
@@ -10,6 +11,52 @@ namespace {
 
 constexpr int kPixelSize = 16;
 constexpr int kMargin = 8;
+constexpr std::size_t kMaxShaderBytes = 64 * 1024;
+
+GLuint Compile(GLenum kind, const std::string& path, std::string& error) {
+    const auto text = ReadWholeFile(path, kMaxShaderBytes);
+    if (!text) {
+        error = "cannot read " + path;
+        return 0;
+    }
+    const GLuint shader = glCreateShader(kind);
+    const char* source = text->c_str();
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        char log[1024] = {};
+        glGetShaderInfoLog(shader, sizeof log - 1, nullptr, log);
+        error = path + ": " + log;
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+GLuint BuildProgram(std::string& error) {
+    const GLuint vertex = Compile(GL_VERTEX_SHADER, "SHADERS/StatusText.vsh", error);
+    const GLuint fragment = vertex ? Compile(GL_FRAGMENT_SHADER, "SHADERS/StatusText.fsh", error) : 0;
+    if (!fragment) {
+        if (vertex) glDeleteShader(vertex);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    glDeleteShader(vertex);
+    glDeleteShader(fragment);
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        error = "the status line's program does not link";
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
 
 }  // namespace
 
@@ -21,10 +68,13 @@ void StatusOverlay::Init() {
         return;
     }
     atlas = image->atlas;
-    program.LoadVertexShader("SHADERS/StatusText.vsh");
-    program.LoadFragmentShader("SHADERS/StatusText.fsh");
-    program.Link();
-    if (program.program == 0) return;
+    program = BuildProgram(error);
+    if (program == 0) {
+        std::printf("Status line off: %s\n", error.c_str());
+        return;
+    }
+    viewportLocation = glGetUniformLocation(program, "viewport");
+    glyphsLocation = glGetUniformLocation(program, "glyphs");
 
     glGenTextures(1, &texture);
     glBindTexture(GL_TEXTURE_2D, texture);
@@ -79,9 +129,9 @@ void StatusOverlay::Draw(int windowWidth, int windowHeight) {
     glDisable(GL_DEPTH_TEST);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(program.program);
-    program.SetUniform("viewport", Vec4{float(windowWidth), float(windowHeight), 0.0f, 0.0f});
-    program.SetUniform("glyphs", 0);
+    glUseProgram(program);
+    glUniform4f(viewportLocation, float(windowWidth), float(windowHeight), 0.0f, 0.0f);
+    glUniform1i(glyphsLocation, 0);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, texture);
     glBindVertexArray(vertexArray);

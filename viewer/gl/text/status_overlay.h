@@ -2,7 +2,6 @@
 // The status line drawn into the window after the picture: a dark band along
 // the bottom with one line of text, or nothing while there is nothing to say.
 #include "status/text_layout.h"
-#include "shader/shader_program.h"
 
 #include <GL/glew.h>
 
@@ -11,7 +10,9 @@
 class StatusOverlay {
 public:
     // Builds the program (SHADERS/StatusText.*) and the glyph atlas texture;
-    // without a font it reports once and draws nothing.
+    // without a font or the program it says so once and draws nothing. The
+    // program is the window's own, not one of the renderer's: it keeps out of
+    // the shader log.
     void Init();
     void SetText(std::string text) { text_ = std::move(text); }
     const std::string& Text() const { return text_; }
@@ -21,7 +22,8 @@ public:
 private:
     void Upload(int windowWidth);
 
-    CShaderProgram program;
+    GLuint program = 0;
+    GLint viewportLocation = -1, glyphsLocation = -1;
     GlyphAtlas atlas;
     GLuint texture = 0, vertexArray = 0, buffer = 0;
     std::string text_, uploadedText;

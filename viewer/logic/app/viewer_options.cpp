@@ -53,6 +53,10 @@ std::optional<ViewerOptions> ParseViewerOptions(int argc, const char* const* arg
             options.bench = true;
         } else if (arg == "--pass-times") {
             options.passTimes = true;
+        } else if (arg == "--no-status" && set.statusLine) {
+            options.statusLine = false;
+        } else if (arg == "--no-dof" && set.depthOfField) {
+            options.depthOfField = false;
         } else if (arg == "--verbose") {
             options.verbose = true;
         } else if (arg == "--server" && hasValue) {
@@ -124,7 +128,10 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary, E
     std::string usageMore;
     if (set.sampling) usageMore += " [--sampling auto|anisotropic|trilinear] [--scene-scale auto|SHARE]\n      ";
     if (set.budget) usageMore += " [--budget N]";
-    usageMore += " [--camera X,Z,D,YAW,PITCH]\n";
+    usageMore += " [--camera X,Z,D,YAW,PITCH]";
+    if (set.depthOfField) usageMore += " [--no-dof]";
+    if (set.statusLine) usageMore += " [--no-status]";
+    usageMore += "\n";
     const std::string sampling =
         set.sampling ? "  --sampling CHOICE      town texture filtering: auto (trilinear in the multisampled\n"
                        "                         modes on a software rasterizer), anisotropic or trilinear\n"
@@ -132,6 +139,10 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary, E
                        "                         to 1, or auto (adapts to the frame time on a software\n"
                        "                         rasterizer)\n"
                      : "";
+    const std::string noDof =
+        set.depthOfField ? "  --no-dof               start with depth of field off (key 4 turns it on and off)\n" : "";
+    const std::string noStatus =
+        set.statusLine ? "  --no-status            no status line (connecting, loading, lost) in the window\n" : "";
     const std::string budget =
         set.budget ? "  --budget N             the most objects held; the farthest go first (50000)\n" : "";
     return "Usage: " + name +
@@ -150,7 +161,8 @@ std::string ViewerHelpText(std::string_view program, std::string_view summary, E
            "                         (a software rasterizer's queries miss work; this slows the frame)\n" +
            sampling + budget +
            "  --camera X,Z,D,YAW,PITCH  start with the target at (X, 0, Z), the eye at distance D,\n"
-           "                         yaw and pitch in degrees (0,0,30,111,21)\n"
+           "                         yaw and pitch in degrees (0,0,30,111,21)\n" +
+           noDof + noStatus +
            "  --verbose              shader texts and compile steps on the console\n"
            "                         instead of in " +
            ShaderLogName(program) +

@@ -27,6 +27,8 @@ struct ViewerOptions {
     std::size_t budget = 50000;
     bool verbose = false;               // the shader log on the console instead of in a file
     std::optional<CameraStart> camera;  // none: the camera's defaults
+    bool statusLine = true;             // --no-status: no status line in the window
+    bool depthOfField = true;           // vexo_9: --no-dof starts with it off (key '4' turns it)
 };
 
 // The options only some editions read; an edition that does not read one
@@ -34,6 +36,8 @@ struct ViewerOptions {
 struct EditionOptionSet {
     bool sampling = true;  // the multisampled editions
     bool budget = true;    // the streaming editions' stores
+    bool depthOfField = true;  // the edition with the blur and depth-of-field chain (--no-dof)
+    bool statusLine = true;    // the edition that draws a status line (--no-status)
 };
 
 // GLUT's options that take a value, and ours: the word after one of them is never an option.
@@ -43,7 +47,8 @@ inline constexpr std::string_view kViewerValueOptions[] = {"--server",      "--f
 
 // Parses --server HOST:PORT, --frames N, --screenshot FILE.png, --bench, --pass-times,
 // --sampling auto|anisotropic|trilinear, --scene-scale auto|SHARE (these two
-// with set.sampling), --budget N (only where set has it), --camera X,Z,DISTANCE,YAW,PITCH and --verbose, passing over
+// with set.sampling), --budget N (only where set has it), --camera X,Z,DISTANCE,YAW,PITCH,
+// --no-dof and --no-status (where set has them) and --verbose, passing over
 // GLUT's own options, so that it can
 // run before the display is opened. On a bad or unknown argument, or
 // --screenshot without --frames, returns nothing and describes it in error.

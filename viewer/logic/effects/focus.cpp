@@ -11,3 +11,9 @@ float FocusBlend::Step(float wanted, float dt) {
     current = std::exp(std::log(current) + (std::log(wanted) - std::log(current)) * k);
     return current;
 }
+
+float FarBlurWeight(float pitchDegrees) {
+    const float t = (pitchDegrees - 10.0f) / 20.0f;
+    const float x = t < 0.0f ? 0.0f : t > 1.0f ? 1.0f : t;
+    return x * x * (3.0f - 2.0f * x);
+}

@@ -8,6 +8,11 @@ inline float WantedFocus(float centreHit, float targetDistance) {
     return centreHit < targetDistance ? centreHit : targetDistance;
 }
 
+// How much of the blur behind the focus to keep: none when looking along
+// the street (pitch 10 degrees or less), where everything beyond the focus is
+// what the user looks at, all of it from 30 degrees up, smoothly between.
+float FarBlurWeight(float pitchDegrees);
+
 // Eases the focus distance towards the wanted one, so that a glance past an
 // edge does not make the picture jump between sharp and blurred.
 struct FocusBlend {
