@@ -3,6 +3,7 @@
 #include "camera/camera.h"
 #include "camera/spring_arm.h"
 #include "effects/focus.h"
+#include "effects/landscape.h"
 #include "scene/arm_clearance.h"
 #include "scene/scene_store.h"
 
@@ -259,6 +260,24 @@ TEST(Focus, EasesOverFramesWithoutJumping) {
     EXPECT_LT(frames, 200);
     // Never nearer than the near plane, where nothing is drawn.
     EXPECT_GE(blend.Step(0.0f, 10.0f), 1.0f);
+}
+
+// The grass beyond the town follows the eye in whole tiles, so its texture
+// stays put on the ground, and always reaches past the far plane around it.
+TEST(Landscape, FollowsTheEyeInWholeTilesUnderTheTown) {
+    for (const Vec3 eye : {Vec3{0, 10, 0}, Vec3{123.4f, 3, -987.6f}, Vec3{-5.1f, 200, 5.1f}, Vec3{1e6f, 1, -1e6f}}) {
+        const Mat4 m = LandscapeModel(eye);
+        const float x = m.m[3][0], z = m.m[3][2];
+        EXPECT_EQ(m.m[3][1], kLandscapeY);
+        EXPECT_LT(kLandscapeY, 0.0f);
+        EXPECT_NEAR(std::remainder(x, kLandscapeTile), 0.0f, 1e-3f * std::max(1.0f, std::fabs(x) / kLandscapeTile));
+        EXPECT_NEAR(std::remainder(z, kLandscapeTile), 0.0f, 1e-3f * std::max(1.0f, std::fabs(z) / kLandscapeTile));
+        EXPECT_LE(std::fabs(eye.x - x), kLandscapeTile);
+        EXPECT_LE(std::fabs(eye.z - z), kLandscapeTile);
+        EXPECT_GE(kLandscapeHalf - kLandscapeTile, 400.0f);
+    }
+    // An eye gone astray (not a number) leaves the square at the origin, not nowhere.
+    EXPECT_EQ(LandscapeModel({NAN, 0, NAN}).m[3][0], 0.0f);
 }
 
 }  // namespace
