@@ -147,7 +147,45 @@ INSTANTIATE_TEST_SUITE_P(
                       ArmCase{"behind the eye", Building(40.0f, 0.0f), false},
                       ArmCase{"beside the arm", Building(15.0f, 8.0f), false},
                       ArmCase{"holding the target", Building(0.5f, 0.0f), false},
-                      ArmCase{"not a building (a tree)", Building(15.0f, 0.0f, 0.0f, 4), false}));
+                      ArmCase{"a big tree", Building(15.0f, 0.0f, 0.0f, kBigNatureType), true},
+                      ArmCase{"a prop", Building(15.0f, 0.0f, 0.0f, 5), false}));
+
+// Zoomed out over the town the arm gives way only to the building the eye
+// would stand in; at street level to every building on the way.
+TEST(ArmAgainstBuildings, ClearLengthAmongTheSpansItCrosses) {
+    const struct {
+        const char* what;
+        std::vector<ArmSpan> spans;
+        float distance, clear;
+    } cases[] = {
+        {"nothing on the way", {}, 30.0f, 30.0f},
+        {"street level: the nearest wall", {{20.0f, 25.0f}, {8.0f, 12.0f}}, 30.0f, 8.0f},
+        {"street level: even one beyond the eye's place", {{28.0f, 60.0f}}, 30.0f, 28.0f},
+        {"overview: a building between, eye in the open", {{40.0f, 60.0f}}, 150.0f, 150.0f},
+        {"overview: the eye inside a tower", {{40.0f, 60.0f}, {140.0f, 170.0f}}, 150.0f, 140.0f},
+        {"overview: stepping out into another box", {{120.0f, 145.0f}, {140.0f, 170.0f}}, 150.0f, 120.0f},
+        {"overview: the eye just past a box", {{100.0f, 150.0f}}, 150.0f, 150.0f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ClearLengthAmong(c.spans, c.distance), c.clear) << c.what;
+}
+
+TEST(ArmAgainstBuildings, OverTheTownOnlyTheTowerHoldingTheEyeMovesIt) {
+    // Pitch 10 from 150 puts the eye at (147.7, 26.0, 0); a tower of 4 x 60 x 4 around it.
+    CCamera camera = StreetCamera(150.0f, 10.0f);
+    std::map<std::int32_t, CSceneNode> nodes = OneNode(Building(15.0f, 0.0f));
+    EXPECT_EQ(ClearArmLength(nodes, camera), 150.0f) << "the near building only hides the target";
+    CSceneObject tower = Building(147.7f, 0.0f);
+    tower.id = 2;
+    tower.aabbHalf = {2.0f, 30.0f, 2.0f};
+    tower.modelMatrix = PlacementMatrix({147.7f, 30.0f, 0.0f}, 0.0f);
+    nodes[7].aabbHalf = {200.0f, 1000.0f, 200.0f};
+    nodes[7].objects[tower.id] = tower;
+    const float clear = ClearArmLength(nodes, camera);
+    EXPECT_NEAR(clear, (145.7f - kArmWallMargin) / std::cos(10.0f * kDegreesToRadians), 1e-2f);
+    camera.armLength = clear;
+    camera.UpdateView();
+    EXPECT_FALSE(Inside(tower, camera.eye));
+}
 
 TEST(ArmAgainstBuildings, TheWallMarginKeepsTheEyeOffTheWall) {
     CCamera camera = StreetCamera(30.0f, 0.0f + 5.0f);

@@ -42,7 +42,10 @@ void main()
     vec3 lit = texel.rgb * (lightAmbient.rgb * materialAmbient + lightDiffuse.rgb * materialDiffuse * diffuse)
              + lightSpecular.rgb * materialSpecular * specular;
     float distance = length(eyePosition);
+    // Squared, so that the haze stays light over most of its range and the
+    // ground near the horizon, seen edge-on, still fades over many rows.
     float haze = fog.y > fog.x ? smoothstep(fog.x, fog.y, distance) : 0.0;
+    haze *= haze;
     vec3 behind = texture(sky, mat3(eyeToWorld) * eyePosition).rgb;
     fragColor = vec4(mix(min(lit, vec3(1.0)), behind, haze), texel.a);
 }

@@ -76,7 +76,7 @@ public:
     // The grass beyond the town, drawn after the town's objects; the viewers
     // turn it on (a test scene of a few objects has none).
     bool landscapeOn = false;
-    static constexpr float kFogStart = 0.6f;
+    static constexpr float kFogStart = 0.25f;
     static constexpr float kFogFull = 0.97f;
     // Off only to compare: the same pixels, every object handed to the driver.
     bool leaveOutObjectsUnderSamples = true;

@@ -4,6 +4,30 @@
 #include <cmath>
 
 float ArmEntry(const Mat4& model, const Vec3& half, float margin, const Vec3& from, const Vec3& dir, float length) {
+    const auto span = ArmSpanThrough(model, half, margin, from, dir);
+    return span && span->enter <= length ? span->enter : -1.0f;
+}
+
+float ClearLengthAmong(const std::vector<ArmSpan>& spans, float distance) {
+    float clear = distance;
+    if (distance <= kStreetArmReach) {
+        for (const ArmSpan& s : spans) clear = std::min(clear, s.enter);
+        return clear;
+    }
+    // Out of the box that holds the eye, and out of any the new place falls into.
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const ArmSpan& s : spans)
+            if (s.enter < clear && clear < s.leave) {
+                clear = s.enter;
+                moved = true;
+            }
+    }
+    return clear;
+}
+
+std::optional<ArmSpan> ArmSpanThrough(const Mat4& model, const Vec3& half, float margin, const Vec3& from,
+                                      const Vec3& dir) {
     // Into the box's own frame: the transpose of its turn undoes it.
     const Vec3 axes[3] = {{model.m[0][0], model.m[0][1], model.m[0][2]},
                           {model.m[1][0], model.m[1][1], model.m[1][2]},
@@ -16,7 +40,7 @@ float ArmEntry(const Mat4& model, const Vec3& half, float margin, const Vec3& fr
         const float p = Dot(axes[i], offset), d = Dot(axes[i], dir);
         inside = inside && std::fabs(p) <= halves[i];
         if (std::fabs(d) < 1e-9f) {
-            if (std::fabs(p) > halves[i]) return -1.0f;
+            if (std::fabs(p) > halves[i]) return std::nullopt;
             continue;
         }
         float t0 = (-halves[i] - p) / d, t1 = (halves[i] - p) / d;
@@ -24,8 +48,8 @@ float ArmEntry(const Mat4& model, const Vec3& half, float margin, const Vec3& fr
         enter = std::max(enter, t0);
         leave = std::min(leave, t1);
     }
-    if (inside || enter > leave || enter < 0.0f || enter > length || !std::isfinite(enter)) return -1.0f;
-    return enter;
+    if (inside || enter > leave || enter < 0.0f || !std::isfinite(enter)) return std::nullopt;
+    return ArmSpan{enter, leave};
 }
 
 float SpringArm::Step(float clear, float distance, float dt) {

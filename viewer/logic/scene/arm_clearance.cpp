@@ -33,6 +33,29 @@ float LineProbe::Through(const std::map<std::int32_t, CSceneNode>& nodes) {
     return length;
 }
 
+std::vector<ArmSpan> LineProbe::Spans(const std::map<std::int32_t, CSceneNode>& nodes) const {
+    std::vector<ArmSpan> spans;
+    for (const auto& [id, node] : nodes) {
+        if (!Reaches(node)) continue;
+        for (const auto& [objectId, object] : node.objects) {
+            if (!meets(object)) continue;
+            const auto span = ArmSpanThrough(object.modelMatrix, object.aabbHalf, margin, from, dir);
+            if (span && span->enter <= length) spans.push_back(*span);
+        }
+    }
+    return spans;
+}
+
+std::vector<ArmSpan> LineProbe::Spans(const std::map<std::int32_t, CSceneObject>& objects) const {
+    std::vector<ArmSpan> spans;
+    for (const auto& [id, object] : objects) {
+        if (!meets(object)) continue;
+        const auto span = ArmSpanThrough(object.modelMatrix, object.aabbHalf, margin, from, dir);
+        if (span && span->enter <= length) spans.push_back(*span);
+    }
+    return spans;
+}
+
 float LineProbe::Through(const std::map<std::int32_t, CSceneObject>& objects) {
     for (const auto& [id, object] : objects) Consider(object);
     return length;
@@ -40,24 +63,27 @@ float LineProbe::Through(const std::map<std::int32_t, CSceneObject>& objects) {
 
 namespace {
 
-bool IsBuilding(const CSceneObject& object) { return object.lodLevel == kBuildingType; }
+// Buildings and big trees: a crown in front of the eye hides as much as a wall.
+bool KeepsTheEyeOut(const CSceneObject& object) {
+    return object.lodLevel == kBuildingType || object.lodLevel == kBigNatureType;
+}
 bool StandsInTown(const CSceneObject& object) { return object.lodLevel != kSurfaceType; }
 
 LineProbe Arm(const CCamera& camera) {
     const float p = camera.pitch * kDegreesToRadians, y = camera.yaw * kDegreesToRadians;
     const float cp = std::cos(p);
     return LineProbe(camera.target, {cp * std::cos(y), std::sin(p), cp * std::sin(y)}, camera.distance,
-                     kArmWallMargin, IsBuilding);
+                     kArmWallMargin, KeepsTheEyeOut);
 }
 
 }  // namespace
 
 float ClearArmLength(const std::map<std::int32_t, CSceneNode>& nodes, const CCamera& camera) {
-    return Arm(camera).Through(nodes);
+    return ClearLengthAmong(Arm(camera).Spans(nodes), camera.distance);
 }
 
 float ClearArmLength(const std::map<std::int32_t, CSceneObject>& objects, const CCamera& camera) {
-    return Arm(camera).Through(objects);
+    return ClearLengthAmong(Arm(camera).Spans(objects), camera.distance);
 }
 
 float CentreHitDistance(const std::map<std::int32_t, CSceneNode>& nodes, const CCamera& camera, float groundY,

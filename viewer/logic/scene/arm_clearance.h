@@ -4,16 +4,19 @@
 // against buildings) and the view's centre line (from the eye, against
 // everything standing in the town and the ground).
 #include "camera/camera.h"
+#include "camera/spring_arm.h"
 #include "scene/scene_object.h"
 
 #include <cstdint>
 #include <map>
+#include <vector>
 
 // How near the drawn eye may come to a building's wall.
 inline constexpr float kArmWallMargin = 0.4f;
 // Model type bytes: ground surfaces and buildings.
 inline constexpr std::int32_t kSurfaceType = 0;
 inline constexpr std::int32_t kBuildingType = 1;
+inline constexpr std::int32_t kBigNatureType = 4;
 // The top of the town's ground slabs.
 inline constexpr float kGroundTop = 0.1f;
 
@@ -30,6 +33,9 @@ public:
     float Through(const std::map<std::int32_t, CSceneNode>& nodes);
     // Over objects kept without nodes.
     float Through(const std::map<std::int32_t, CSceneObject>& objects);
+    // Every box it is let meet that the line crosses within its length.
+    std::vector<ArmSpan> Spans(const std::map<std::int32_t, CSceneNode>& nodes) const;
+    std::vector<ArmSpan> Spans(const std::map<std::int32_t, CSceneObject>& objects) const;
 
 private:
     Vec3 from, dir;
@@ -37,8 +43,9 @@ private:
     bool (*meets)(const CSceneObject&);
 };
 
-// The length of the arm from the camera's target towards its eye (at the set
-// distance) before it meets a building: the set distance when nothing is in the way.
+// The length of the arm from the camera's target towards its eye at the set
+// distance that is clear of buildings (ClearLengthAmong): the set distance
+// when nothing is in the way.
 float ClearArmLength(const std::map<std::int32_t, CSceneNode>& nodes, const CCamera& camera);
 float ClearArmLength(const std::map<std::int32_t, CSceneObject>& objects, const CCamera& camera);
 
