@@ -81,10 +81,6 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
             return handler->HandleQuery(q, maxReplyBytes, reply);
         });
 
-    // Stopped before the engine (which lives on) at the end of this function.
-    std::unique_ptr<metrics::MetricsEndpoint> metricsEndpoint;
-    if (engine->Metrics()) metricsEndpoint = StartMetrics(settings, *engine->Metrics(), town, built);
-
     // SIGINT and SIGTERM stop the loops; the threads are joined below.
     OnEndingSignal([engine] { engine->Stop(); });
     std::jthread table;
@@ -111,8 +107,12 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
         return 1;
     }
     // The banner shows the configured port, which may be 0: this is the one clients reach.
+    // Stopped before the engine (which lives on) at the end of this function.
+    std::unique_ptr<metrics::MetricsEndpoint> metricsEndpoint;
     if (engine->Listen()) {
         PrintLine("Listening on port %u\n", unsigned{engine->Port()});
+        // Once the town's port is taken, so that it is never the metrics' that a client finds first.
+        if (engine->Metrics()) metricsEndpoint = StartMetrics(settings, *engine->Metrics(), town, built);
         engine->RunNetworkLoop();
     }
 

@@ -244,6 +244,9 @@ def town_of(edition, args, cwd=ROOT):
     port = args[args.index("--port") + 1] if "--port" in args else None
     if port and f"Port:           {port}\n" not in log:
         fail(f"./run {' '.join(args)}: the server did not serve on {port}", log[:2000])
+    # The viewer is sent to the town's port, never to another listener of the server (its metrics').
+    if port and f"run: server listens on port {port}\n" not in out:
+        fail(f"./run {' '.join(args)}: the viewer was not sent to port {port}", out)
     start_at, info = log.find("\n\n"), log.find("[ Voln Information ]")
     end_at = log.find("\n\n", info)
     if start_at < 0 or info < 0 or end_at < 0:
