@@ -858,9 +858,12 @@ TEST(NetworkEngine, MetricsFollowRequestsRepliesAndClosings) {
     // A client that asks for more than its share and reads nothing: paused,
     // then closed; the level of paused clients goes back down with it.
     WireClient slow = Connect(server);
+    // A small receive buffer keeps the replies in the server, not in the kernel.
+    const int buffer = 64 * 1024;
+    ASSERT_EQ(setsockopt(slow.Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
     const std::vector<uint8_t> large = Request(5, std::vector<uint8_t>(512 * 1024, 1));
     // Sending ends when the server closes it (while its socket is not read, sends block).
-    for (int i = 0; i < 32 && slow.Send(large); ++i) {
+    for (int i = 0; i < 64 && slow.Send(large); ++i) {
     }
     EXPECT_TRUE(slow.ClosedByPeer(10000));
     EXPECT_TRUE(testing_support::PollUntil([&] { return closed(CloseReason::NotReading) == 1; },
