@@ -12,7 +12,8 @@ namespace net {
 
 namespace {
 
-std::string Format(const char* format, va_list args) {
+// Checked like printf at its callers, which pass their own format through.
+__attribute__((format(printf, 1, 0))) std::string Format(const char* format, va_list args) {
     char line[512];
     va_list again;
     va_copy(again, args);
