@@ -1,8 +1,10 @@
 // FindObjectsAround on generated towns against three other ways to answer the
 // same query: a literal walk over every node, and two queries of a bulk-loaded
-// R-tree over the objects' ground points: "rtree_box", a box query filtered by
-// radius, and "rtree_knn", the anchor, a k-nearest query filtered by radius
-// (uncapped: k is the whole tree, within the radius's box).
+// R*-tree over the objects' ground points, each entry holding its point and the
+// object's index (no look-up of the object per entry): "rtree_box", a box
+// query filtered by radius, and "rtree_knn", the anchor, a plain k-nearest
+// query (k = cap + 1) filtered by radius and sorted (uncapped: k is the whole
+// tree, within the radius's box).
 // All must give the same objects in the same order; that is checked before
 // anything is timed.
 #include <benchmark/benchmark.h>
@@ -30,31 +32,34 @@ namespace bg = boost::geometry;
 namespace bgi = boost::geometry::index;
 using Point = bg::model::point<float, 2, bg::cs::cartesian>;
 using Box = bg::model::box<Point>;
-using Entry = std::pair<Point, const object::SceneObject*>;
+using Entry = std::pair<Point, uint32_t>;  // ground point, index in the scene's objects
 using Objects = std::vector<const object::SceneObject*>;
 
 struct Found {
     double distance;
-    const object::SceneObject* object;
+    uint32_t index;  // in the scene's objects, which are in id order
 };
 
 // The answer's last step, shared by the literal walk and the R-tree: the cap
 // keeps the nearest (equal distances by id), otherwise ascending ids.
-Objects Finish(std::vector<Found>& found, int32_t limit) {
+Objects Finish(std::vector<Found>& found, int32_t limit, const object::Scene& s) {
     const size_t cap = size_t(std::max(limit, 0));
-    auto byId = [](const Found& a, const Found& b) { return a.object->id < b.object->id; };
     if (found.size() > cap) {
         std::partial_sort(found.begin(), found.begin() + cap, found.end(), [](const Found& a, const Found& b) {
-            return a.distance < b.distance || (a.distance == b.distance && a.object->id < b.object->id);
+            return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
         });
         found.resize(cap);
     } else {
-        std::sort(found.begin(), found.end(), byId);
+        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
     }
     Objects out;
     out.reserve(found.size());
-    for (const Found& f : found) out.push_back(f.object);
+    for (const Found& f : found) out.push_back(&s.GetAllObjects()[f.index]);
     return out;
+}
+
+double EntryDistance(const Entry& e, float x, float y, float z) {
+    return object::GroundDistance(bg::get<0>(e.first), bg::get<1>(e.first), x, double(y) * y, z);
 }
 
 // Every node in list order, with the node's reach; ids gathered into a set.
@@ -77,9 +82,9 @@ Objects LiteralWalk(const object::Scene& s, float x, float y, float z, float rad
     found.reserve(candidates.size());
     for (uint32_t id : candidates) {
         const object::SceneObject* o = s.FindObject(id);
-        found.push_back({object::QueryDistance(*o, x, y, z), o});
+        found.push_back({object::QueryDistance(*o, x, y, z), uint32_t(o - s.GetAllObjects().data())});
     }
-    return Finish(found, limit);
+    return Finish(found, limit, s);
 }
 
 struct TestTown {
@@ -89,7 +94,7 @@ struct TestTown {
     ServerSettings settings;
     town::Random random;
     std::unique_ptr<object::ServerScene> scene;
-    std::unique_ptr<bgi::rtree<Entry, bgi::quadratic<16>>> rtree;
+    std::unique_ptr<bgi::rtree<Entry, bgi::rstar<16>>> rtree;
     std::vector<std::array<float, 3>> points;
 
     TestTown(int size, const std::filesystem::path& root) {
@@ -109,9 +114,11 @@ struct TestTown {
         for (const object::SceneNode& n : scene->nodes())
             for (uint32_t id : n.ids) held[id - first] = true;
         std::vector<Entry> entries;
-        for (const object::SceneObject& o : scene->GetAllObjects())
-            if (held[o.id - first]) entries.push_back({Point(o.transform[12], o.transform[14]), &o});
-        rtree = std::make_unique<bgi::rtree<Entry, bgi::quadratic<16>>>(entries.begin(), entries.end());
+        const auto objects = scene->GetAllObjects();
+        for (uint32_t i = 0; i < objects.size(); ++i)
+            if (held[objects[i].id - first])
+                entries.push_back({Point(objects[i].transform[12], objects[i].transform[14]), i});
+        rtree = std::make_unique<bgi::rtree<Entry, bgi::rstar<16>>>(entries.begin(), entries.end());
 
         const float half = float(size) * 5.2493f;
         town::Random r;
@@ -128,10 +135,10 @@ struct TestTown {
         const float h = float(std::sqrt(reach2)) + 0.01f;
         for (auto it = rtree->qbegin(bgi::intersects(Box(Point(x - h, z - h), Point(x + h, z + h))));
              it != rtree->qend(); ++it) {
-            const double d = object::QueryDistance(*it->second, x, y, z);
+            const double d = EntryDistance(*it, x, y, z);
             if (d <= radius) found.push_back({d, it->second});
         }
-        return Finish(found, limit);
+        return Finish(found, limit, *scene);
     }
 
     // The cap + 1 nearest tell whether more than the cap lie within the radius;
@@ -141,15 +148,15 @@ struct TestTown {
         const size_t cap = size_t(std::max(limit, 0));
         if (cap == 0 || rtree->empty()) return {};
         if (cap >= rtree->size()) return ByNearestUpToRadius(x, y, z, radius);
-        std::vector<Found> found;
-        std::vector<Entry> nearest;
+        thread_local std::vector<Found> found;
+        thread_local std::vector<Entry> nearest;
         for (size_t k = cap + 1;; k *= 2) {
             nearest.clear();
             rtree->query(bgi::nearest(Point(x, z), unsigned(std::min(k, rtree->size()))), std::back_inserter(nearest));
             found.clear();
             double farthest = 0;
             for (const Entry& e : nearest) {
-                const double d = object::QueryDistance(*e.second, x, y, z);
+                const double d = EntryDistance(e, x, y, z);
                 farthest = std::max(farthest, d);
                 if (d <= radius) found.push_back({d, e.second});
             }
@@ -158,25 +165,27 @@ struct TestTown {
                              [](const Found& a, const Found& b) { return a.distance < b.distance; });
             if (farthest > found[cap - 1].distance) break;
         }
-        return Finish(found, limit);
+        return Finish(found, limit, *scene);
     }
 
     // Uncapped, the k of the nearest query is the whole tree, the query box
     // keeps the search to the radius.
     Objects ByNearestUpToRadius(float x, float y, float z, float radius) const {
-        std::vector<Found> found;
+        thread_local std::vector<Found> found;
+        found.clear();
         const double reach2 = double(radius) * radius - double(y) * y;
         if (!(reach2 >= 0)) return {};
         const float h = float(std::sqrt(reach2)) + 0.01f;
-        std::vector<Entry> near;
+        thread_local std::vector<Entry> near;
+        near.clear();
         rtree->query(bgi::intersects(Box(Point(x - h, z - h), Point(x + h, z + h))) &&
                          bgi::nearest(Point(x, z), unsigned(rtree->size())),
                      std::back_inserter(near));
         for (const Entry& e : near) {
-            const double d = object::QueryDistance(*e.second, x, y, z);
+            const double d = EntryDistance(e, x, y, z);
             if (d <= radius) found.push_back({d, e.second});
         }
-        return Finish(found, std::numeric_limits<int32_t>::max());
+        return Finish(found, std::numeric_limits<int32_t>::max(), *scene);
     }
 };
 
