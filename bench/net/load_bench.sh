@@ -1,20 +1,30 @@
 #!/usr/bin/env bash
-# Load, idle-cost and delay-accuracy figures of the server's network engine,
-# beside nginx (1 worker) serving a file of the same size to wrk -t1 -c50 in
-# the same run, so that the ratios hold on a loaded machine.
+# Load, idle-cost and delay figures of the server's network engine beside
+# nginx serving a file of the same size, measured as an operator would: the
+# server and nginx pinned to the same cores (nginx with as many workers as
+# cores, sendfile on and off), the clients (voln-load for the server, wrk for
+# nginx, both with 3 threads) pinned to other cores, every case repeated and
+# the runs interleaved, so that the ratios hold on a loaded machine. Each line
+# of the summary gives replies per second and CPU (user + system) per reply.
+# The delayed replies are set against net_delay_server, a one-thread timerfd
+# server that only delays, with the same client in the same run.
 # Usage: bench/net/load_bench.sh [seconds per run, default 10]
-# Environment: REPLY_THREADS and NETWORK_THREADS (the server's ReplyThreads and
-# NetworkThreads settings, default 0: by the cores; NETWORK_THREADS=1 moves every
-# byte on one thread, as nginx's one worker does). Needs a build (scripts/build)
-# with the town content in build/town.
+# Environment: SERVER_CORES (the core sets to run on, default "8 8-11"),
+# CLIENT_CORES (default 12-14), REPEAT (default 2). The server's NetworkThreads
+# and ReplyThreads are set to the number of cores it is given. Needs a build
+# (scripts/build) with the town content in build/town.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$root/build/bin"
 secs="${1:-10}"
-threads="${REPLY_THREADS:-0}"
-network_threads="${NETWORK_THREADS:-0}"
+server_core_sets="${SERVER_CORES:-8 8-11}"
+client_cores="${CLIENT_CORES:-12-14}"
+repeat="${REPEAT:-2}"
+cores=8
+threads=1
 # shellcheck source=bench_processes.sh
 source "$root/bench/net/bench_processes.sh"
+results="$work/results.txt"
 chmod 755 "$work"  # nginx's worker reads its files as another user
 
 # server PING_MIN PING_MAX OBJECTS_LIMIT: starts the server (default town, Seed
@@ -25,82 +35,127 @@ server() {
   mkdir -p "$dir" && ln -s "$root/build/town/resources" "$dir/resources"
   cat > "$dir/server_settings.xml" <<XML
 <Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="$1" max="$2"/>
-<ReplyThreads value="$threads"/><NetworkThreads value="$network_threads"/></Net>
+<ReplyThreads value="$threads"/><NetworkThreads value="$threads"/></Net>
 <Voln><Size width="30" height="30"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$3"/></Command></Settings>
 XML
-  (cd "$dir" && exec "$bin/server" > "$dir/out.txt") &
+  (cd "$dir" && exec taskset -c "$cores" "$bin/server" > "$dir/out.txt") &
   server_pid=$!
   pids+=("$server_pid")
   wait_port "$server_pid" "$port"
 }
 stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
 
-# load NAME ARGS...: voln-load against $port, with the server's CPU per reply.
+# per_reply TICKS REPLIES: CPU µs per reply.
+per_reply() { awk -v t="$1" -v r="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", (r > 0 ? t * 1e6 / hz / r : 0) }'; }
+# record CASE WHO RATE CPU_US: one line of the summary.
+record() { echo "$1|$2|$3|$4" >> "$results"; }
+
+# load CASE PID ARGS...: voln-load against $port, with the CPU per reply of PID.
 load() {
-  echo "== $1"
-  shift
-  local before after out replies
-  before="$(cpu_ticks "$server_pid")"
-  out="$("$bin/voln-load" --port "$port" --seconds "$secs" "$@" || true)"
-  after="$(cpu_ticks "$server_pid")"
+  local name="$1" pid="$2"
+  shift 2
+  echo "== $name (cores $cores)"
+  local before after out replies rate cpu
+  before="$(cpu_ticks "$pid")"
+  out="$(taskset -c "$client_cores" "$bin/voln-load" --port "$port" --threads 3 --seconds "$secs" "$@" || true)"
+  after="$(cpu_ticks "$pid")"
   echo "$out" | sed -n '2,5p'
   replies="$(echo "$out" | sed -n 's/^replies \([0-9]*\) .*/\1/p')"
-  echo "server cpu: $(ticks_ms $((after - before))) ms, $(awk -v t=$((after - before)) -v r="$replies" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", (r > 0 ? t * 1e6 / hz / r : 0) }') µs per reply"
+  rate="$(echo "$out" | sed -n 's/^replies [0-9]* (\([0-9]*\)\/s).*/\1/p')"
+  cpu="$(per_reply $((after - before)) "${replies:-0}")"
+  echo "cpu: $(ticks_ms $((after - before))) ms, $cpu µs per reply"
+  record "$name, cores $cores" server "${rate:-0}" "$cpu"
+  local worst
+  worst="$(echo "$out" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
+  [ -n "$worst" ] && record "$name, cores $cores" "server worst over ping ms" "$worst" 0
+  return 0
 }
 
-# nginx BYTES: serves a file of that size to wrk -t1 -c50, with nginx's CPU per reply.
+# nginx_run BYTES on|off CASE: nginx (one worker per core, pinned like the
+# server) serves a file of that size to wrk -t3 -c50, with its CPU per reply.
 nginx_run() {
-  echo "== nginx, $1-byte file, wrk -t1 -c50"
-  local nport dir before after out requests
+  local bytes="$1" sendfile="$2" name="$3"
+  echo "== nginx sendfile $sendfile, $bytes-byte file, wrk -t3 -c50 (cores $cores)"
+  local nport dir before after out requests rate cpu
   nport="$(free_port)"
-  dir="$work/nginx-$1"
+  dir="$work/nginx-$bytes-$sendfile"
   mkdir -p "$dir/www" "$dir/logs" "$dir/tmp"
-  head -c "$1" /dev/urandom > "$dir/www/reply.bin"
+  head -c "$bytes" /dev/urandom > "$dir/www/reply.bin"
   cat > "$dir/nginx.conf" <<CONF
-worker_processes 1;
+worker_processes $threads;
 error_log $dir/logs/error.log;
 pid $dir/logs/nginx.pid;
 events { worker_connections 1024; }
 http {
   access_log off;
+  sendfile $sendfile;
   client_body_temp_path $dir/tmp; proxy_temp_path $dir/tmp;
   fastcgi_temp_path $dir/tmp; uwsgi_temp_path $dir/tmp; scgi_temp_path $dir/tmp;
   server { listen 127.0.0.1:$nport; root $dir/www; }
 }
 CONF
-  nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;' 2>/dev/null &
+  taskset -c "$cores" nginx -p "$dir" -c "$dir/nginx.conf" -g 'daemon off;' 2>/dev/null &
   local nginx_pid=$!
   pids+=("$nginx_pid")
   wait_port "$nginx_pid" "$nport"
   local group
   group="$(pgrep -g "$(ps -o pgid= "$nginx_pid" | tr -d ' ')" nginx | tr '\n' ' ')"
   before="$(cpu_ticks $group)"
-  out="$(wrk -t1 -c50 -d"${secs}s" --latency "http://127.0.0.1:$nport/reply.bin")"
+  out="$(taskset -c "$client_cores" wrk -t3 -c50 -d"${secs}s" --latency "http://127.0.0.1:$nport/reply.bin")"
   after="$(cpu_ticks $group)"
   echo "$out" | grep -E 'Requests/sec|Transfer/sec| 50%| 99%'
   requests="$(echo "$out" | sed -n 's/^ *\([0-9]*\) requests in.*/\1/p')"
-  echo "nginx cpu: $(ticks_ms $((after - before))) ms, $(awk -v t=$((after - before)) -v r="$requests" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf "%.1f", (r > 0 ? t * 1e6 / hz / r : 0) }') µs per reply"
+  rate="$(echo "$out" | sed -n 's/^Requests\/sec: *\([0-9.]*\).*/\1/p')"
+  cpu="$(per_reply $((after - before)) "${requests:-0}")"
+  echo "cpu: $(ticks_ms $((after - before))) ms, $cpu µs per reply"
+  record "$name, cores $cores" "nginx sendfile $sendfile" "${rate:-0}" "$cpu"
   stop "$nginx_pid"
 }
 
-echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d), reply threads $threads, network threads $network_threads"
+# delay_only PING: net_delay_server on a fresh port, sets $port and $delay_pid.
+delay_only() {
+  port="$(free_port)"
+  taskset -c "$cores" "$bin/net_delay_server" "$port" "$1" &
+  delay_pid=$!
+  pids+=("$delay_pid")
+  wait_port "$delay_pid" "$port"
+}
+
+echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d), load $(cut -d' ' -f1-3 /proc/loadavg), server cores: $server_core_sets, client cores $client_cores, $repeat rounds of $secs s"
 
 # Area R600 around the town's middle: ObjectsLimit 100 gives 9,615-byte
 # replies, 3000 gives 288,015 bytes.
-server 0 0 100
-load "server, Area R600 L100 (9,615 B), ping 0, 50 connections" --connections 50 --mix area --radius 600 --spread 100
-load "server, Area R600 L100 (9,615 B), ping 0, 500 connections" --connections 500 --mix area --radius 600 --spread 100
-# The engine alone: 139-byte greetings cost next to nothing to answer.
-load "server, Greeting (139 B), ping 0, 50 connections" --connections 50 --mix greeting
-load "server, Nodes + NodeObjects, ping 0, 50 connections" --connections 50 --mix nodes --radius 600 --spread 100
-stop "$server_pid"
-nginx_run 9615
+for round in $(seq "$repeat"); do
+  for cores in $server_core_sets; do
+    threads="$(taskset -c "$cores" nproc)"
+    server 0 0 100
+    load "Area R600 L100 (9,615 B), 50 connections" "$server_pid" --connections 50 --mix area --radius 600 --spread 100
+    load "Area R600 L100 (9,615 B), 500 connections" "$server_pid" --connections 500 --mix area --radius 600 --spread 100
+    stop "$server_pid"
+    nginx_run 9615 on "Area R600 L100 (9,615 B), 50 connections"
+    nginx_run 9615 off "Area R600 L100 (9,615 B), 50 connections"
+    server 0 0 3000
+    load "Area R600 L3000 (288,015 B), 50 connections" "$server_pid" --connections 50 --mix area --radius 600 --spread 100
+    stop "$server_pid"
+    nginx_run 288015 on "Area R600 L3000 (288,015 B), 50 connections"
+    nginx_run 288015 off "Area R600 L3000 (288,015 B), 50 connections"
+    # The delay alone, against a server that does nothing else.
+    server 100 100 100
+    load "ping 100, 500 connections, Greeting" "$server_pid" --connections 500 --mix greeting --ping 100
+    stop "$server_pid"
+    delay_only 100
+    echo "== one-thread timerfd delay server"
+    before="$(cpu_ticks "$delay_pid")"
+    out="$(taskset -c "$client_cores" "$bin/voln-load" --port "$port" --threads 3 --seconds "$secs" --connections 500 --mix greeting --ping 100 || true)"
+    echo "$out" | sed -n '2,5p'
+    worst="$(echo "$out" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
+    record "ping 100, 500 connections, Greeting, cores $cores" "timerfd delay server worst over ping ms" "${worst:-?}" 0
+    stop "$delay_pid"
+  done
+done
 
-server 0 0 3000
-load "server, Area R600 L3000 (288,015 B), ping 0, 50 connections" --connections 50 --mix area --radius 600 --spread 100
-stop "$server_pid"
-nginx_run 288015
-
+cores="${server_core_sets%% *}"
+threads=1
 echo "== idle: CPU of the server over 10 s with 100 connections open"
 server 0 0 100
 python3 - "$port" <<'PY' &
@@ -118,7 +173,8 @@ echo "cpu time: $(ticks_ms $((after - before))) ms in 10 s"
 wait "$idle_pid" || true
 stop "$server_pid"
 
-server 100 100 100
-load "delay accuracy: ping 100, 500 connections, Area R600 L100" --connections 500 --mix area --radius 600 --spread 100 --ping 100
-load "delay accuracy: ping 100, 500 connections, Greeting" --connections 500 --mix greeting --ping 100
-stop "$server_pid"
+echo
+echo "== summary: case | who | replies/s (or ms) per round | mean | CPU µs per reply, mean"
+awk -F'|' '{ key = $1 "|" $2; if (!(key in n)) order[++k] = key; n[key]++; rate[key] += $3; cpu[key] += $4; runs[key] = runs[key] " " $3 }
+  END { for (i = 1; i <= k; i++) { key = order[i]; split(key, p, "|");
+        printf "%s | %s |%s | %.1f | %.1f\n", p[1], p[2], runs[key], rate[key] / n[key], cpu[key] / n[key] } }' "$results"

@@ -340,9 +340,11 @@ int main(int argc, char** argv) {
                 all.replies / elapsed, static_cast<unsigned long long>(all.bytes), all.bytes / elapsed / 1048576.0);
     // The minimum shows whether any reply came before its delay.
     double least = all.latencyUs.empty() ? 0 : all.latencyUs.front() / 1000.0;
-    std::printf("latency ms: min %.3f p50 %.3f p99 %.3f p99.9 %.3f\n", least, p50, p99, p999);
-    std::printf("over the ping of %g ms: min %.3f p50 %.3f p99 %.3f p99.9 %.3f\n", o.pingMs, least - o.pingMs,
-                p50 - o.pingMs, p99 - o.pingMs, p999 - o.pingMs);
+    // The maximum is the worst a client waited: the delay's tail.
+    double most = all.latencyUs.empty() ? 0 : all.latencyUs.back() / 1000.0;
+    std::printf("latency ms: min %.3f p50 %.3f p99 %.3f p99.9 %.3f max %.3f\n", least, p50, p99, p999, most);
+    std::printf("over the ping of %g ms: min %.3f p50 %.3f p99 %.3f p99.9 %.3f max %.3f\n", o.pingMs, least - o.pingMs,
+                p50 - o.pingMs, p99 - o.pingMs, p999 - o.pingMs, most - o.pingMs);
     std::printf("errors %llu%s%s\n", static_cast<unsigned long long>(all.errors), all.errors ? ": " : "",
                 all.firstError.c_str());
     return all.errors == 0 && all.replies > 0 ? 0 : 1;
