@@ -165,6 +165,32 @@ TEST(SceneQuery, NearTiesWhereTheCapCutsAreOrderedExactly) {
     }
 }
 
+// Mirrored points are as far, but their squares, summed in another order, can
+// differ in the last bit and still give one distance: then the id decides, not
+// the square. Each case's first object has the larger square and the smaller id.
+TEST(SceneQuery, SquaresThatRoundToOneDistanceGoById) {
+    const struct {
+        float a, c, y;
+    } cases[] = {
+        {37.6544303894043f, 15.272820472717285f, 1.3137775659561157f},
+        {6.310387134552002f, 49.86396408081055f, 4.971798419952393f},
+    };
+    for (const auto& c : cases) {
+        ServerScene scene(1, 1);
+        scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
+        for (uint32_t id = 0; id < 8; ++id) scene.AddObject(MakeObject(id, 200 + float(id), 0, 0, &kSmall));
+        const double yy = double(c.y) * c.y;
+        const double first = (double(c.a) * c.a + yy) + double(c.c) * c.c;
+        const double second = (double(c.c) * c.c + yy) + double(c.a) * c.a;
+        ASSERT_GT(first, second);
+        ASSERT_EQ(std::sqrt(first), std::sqrt(second));
+        scene.AddObject(MakeObject(10, c.a, 0, c.c, &kSmall));
+        scene.AddObject(MakeObject(11, c.c, 0, c.a, &kSmall));
+        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, 1000, 1)), std::vector<uint32_t>{10}) << c.a;
+        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, 1000, 2)), (std::vector<uint32_t>{10, 11})) << c.a;
+    }
+}
+
 TEST(SceneQuery, QueryHeightCountsInFull) {
     ServerScene scene(1, 1);
     scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
