@@ -341,11 +341,14 @@ void AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
     double area = ring * ring / double(cap);
     if (!(area > 0) || !std::isfinite(1 / area)) area = 1;
     const double perArea = 1 / area;
-    const double lastBand = double(bands - 1);
-    auto bandOf = [&](double d2) -> uint32_t {  // NaN goes to band 0; the scan below has its copy
-        double b = (d2 - yy) * perArea;
+    // Each point's key is its band and, in the low bits, where in the band it
+    // lies: sorted by key, only points of one key can be out of order.
+    const unsigned fine = bands < (size_t{1} << 27) ? 4 : 0;
+    const double perKey = perArea * double(1u << fine), lastKey = double((bands << fine) - 1);
+    auto keyOf = [&](double d2) -> uint32_t {  // NaN goes to key 0; the scan below has its copy
+        double b = (d2 - yy) * perKey;
         b = b > 0 ? b : 0.0;
-        return uint32_t(b < lastBand ? b : lastBand);
+        return uint32_t(b < lastKey ? b : lastKey);
     };
 
     thread_local std::vector<Near> found;
@@ -358,8 +361,8 @@ void AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
     for (size_t k = 0; k < loose_.size(); ++k) {
         const double d2 = GroundDistanceSquared(looseXs_[k], looseZs_[k], x, yy, z);
         if (!within(d2)) continue;
-        found.push_back({d2, loose_[k], bandOf(d2)});
-        ++perBand[found.back().band];
+        found.push_back({d2, loose_[k], keyOf(d2)});
+        ++perBand[found.back().key >> fine];
     }
     auto scan = [&](int32_t row, int32_t c0, int32_t c1) {
         if (c0 > c1) return;
@@ -369,17 +372,18 @@ void AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
         Near* put = found.data() + at;
         // Copies the stores below cannot alias, so they stay in registers.
         const double px = x, pyy = yy, pz = z, below = inBelow, above = outAbove, radius = R;
-        const double areas = perArea, top = lastBand;
+        const double keys = perKey, top = lastKey;
+        const unsigned shift = fine;
         // Every point is written, only those within kept: no branch to mispredict.
         for (uint32_t k = s.first; k < s.last; ++k) {
             const double d2 = GroundDistanceSquared(xs_[k], zs_[k], px, pyy, pz);
             bool in = d2 <= below;
             if (!in && d2 <= above) in = std::sqrt(d2) <= radius;
-            double b = (d2 - pyy) * areas;
+            double b = (d2 - pyy) * keys;
             b = b > 0 ? b : 0.0;
-            const uint32_t band = uint32_t(b < top ? b : top);
-            *put = {d2, index_[k], band};
-            perBand[band] += in;
+            const uint32_t key = uint32_t(b < top ? b : top);
+            *put = {d2, index_[k], key};
+            perBand[key >> shift] += in;
             put += in;
         }
         found.resize(size_t(put - found.data()));
@@ -448,12 +452,20 @@ void AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
         next[0] = 0;
         for (size_t b = 0; b <= m; ++b) next[b + 1] = next[b] + perBand[b];
         const size_t taken = next[m + 1];
-        order.resize(taken);
+        // By key: the low bits, then the band, each pass stable.
+        thread_local std::vector<Near> byLow;
+        byLow.resize(taken);
+        uint32_t low[17] = {};
+        const uint32_t lowMask = (1u << fine) - 1;
         for (const Near& n : found)
-            if (n.band <= m) order[next[n.band]++] = n;
-        // In band order, each point is at most its band's length from its
-        // place: one insertion pass; a long band (many points on one spot) is
-        // sorted first.
+            if ((n.key >> fine) <= m) ++low[(n.key & lowMask) + 1];
+        for (size_t k = 1; k <= 16; ++k) low[k] += low[k - 1];
+        for (const Near& n : found)
+            if ((n.key >> fine) <= m) byLow[low[n.key & lowMask]++] = n;
+        order.resize(taken);
+        for (const Near& n : byLow) order[next[n.key >> fine]++] = n;
+        // Only points of one key can be out of order: one insertion pass; a
+        // long band (many points on one spot) is sorted first.
         auto byDistance = [](const Near& a, const Near& b) { return a.d2 < b.d2 || (a.d2 == b.d2 && a.index < b.index); };
         for (size_t b = 0, first = 0; b <= m; first = next[b++])
             if (next[b] - first > 32)
@@ -474,7 +486,7 @@ void AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
         };
         size_t edge = cap;
         while (edge < taken && sameDistance(order[cap - 1].d2, order[edge].d2)) ++edge;
-        if (edge == taken && m + 1 < bands && bandOf(order[taken - 1].d2 * (1 + 2e-15)) > m) {
+        if (edge == taken && m + 1 < bands && (keyOf(order[taken - 1].d2 * (1 + 2e-15)) >> fine) > m) {
             minBands = m + 2;  // the ring grows until that band is whole
             continue;
         }

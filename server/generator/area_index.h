@@ -46,12 +46,14 @@ private:
         uint32_t first, last;  // points first .. last - 1
     };
 
-    // A point found by the capped query: its squared distance and its band,
-    // a whole number that never decreases as the distance grows.
+    // A point found by the capped query: its squared distance and its key, a
+    // whole number that never decreases as the distance grows.
     struct Near {
+        Near() {}  // left unset: a scan's buffer is grown, then written
+        Near(double d2, uint32_t index, uint32_t key) : d2(d2), index(index), key(key) {}
         double d2;
         uint32_t index;
-        uint32_t band;
+        uint32_t key;
     };
 
     // The capped query about a finite point when more than cap points may lie
