@@ -67,7 +67,7 @@ load() {
   record "$name, cores $cores" server "${rate:-0}" "$cpu"
   local worst
   worst="$(echo "$out" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
-  [ -n "$worst" ] && record "$name, cores $cores" "server worst over ping ms" "$worst" 0
+  case " $* " in *" --ping "*) [ -n "$worst" ] && record "$name, cores $cores" "server worst over ping ms" "$worst" 0 ;; esac
   return 0
 }
 
