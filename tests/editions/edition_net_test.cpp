@@ -77,8 +77,11 @@ TEST(AreaReconnect, ALostServerIsGreetedAgainAndTheAreaStreamsOn) {
     link.silenceTimeout = 2s;
     CAreaSceneStore store;
     ReconnectingLink reconnect(link, "127.0.0.1", server.Port());
+    using Phase = LinkStatus::Phase;
+    EXPECT_EQ(reconnect.Status().phase, Phase::Connecting);
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // connects and greets
+    EXPECT_EQ(reconnect.Status().phase, Phase::Connected);
     const std::string startUp = testing::internal::GetCapturedStdout();
     EXPECT_NE(startUp.find("Connection is established.\nWelcome to the Voln Server"), std::string::npos) << startUp;
 
@@ -86,8 +89,12 @@ TEST(AreaReconnect, ALostServerIsGreetedAgainAndTheAreaStreamsOn) {
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // the server goes
     EXPECT_FALSE(link.IsConnected());
+    const LinkStatus lost = reconnect.Status();
+    EXPECT_EQ(lost.phase, Phase::Lost);
+    EXPECT_GT(lost.nextAttempt, ReconnectState::Clock::now()) << "a status line can count down to it";
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // waits, reconnects, greets
     EXPECT_TRUE(link.IsConnected());
+    EXPECT_EQ(reconnect.Status().phase, Phase::Connected);
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), ReconnectLines(server.Port(), "closed by the server"));
     std::lock_guard lock(store.sceneMutex);

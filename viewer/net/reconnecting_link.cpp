@@ -19,6 +19,29 @@ void ReconnectingLink::Say(const std::string& line) {
     std::fflush(stdout);
 }
 
+LinkStatus ReconnectingLink::Status() const {
+    std::lock_guard lock(statusMutex);
+    return status;
+}
+
+void ReconnectingLink::Publish() {
+    LinkStatus now;
+    switch (state.phase()) {
+        case ReconnectState::Phase::Connected:
+            now.phase = LinkStatus::Phase::Connected;
+            break;
+        case ReconnectState::Phase::Lost:
+            now.phase = LinkStatus::Phase::Lost;
+            break;
+        case ReconnectState::Phase::Reconnecting:
+            now.phase = LinkStatus::Phase::Reconnecting;
+            break;
+    }
+    now.nextAttempt = state.NextAttempt();
+    std::lock_guard lock(statusMutex);
+    status = now;
+}
+
 void ReconnectingLink::Start() {
     const bool connected = link.Connect(host, port);
     Say(link.RequestGreeting(greetingCounter));
@@ -30,27 +53,34 @@ void ReconnectingLink::Started(bool connectSucceeded) {
     const auto now = ReconnectState::Clock::now();
     if (!connectSucceeded) {
         state.NeverConnected(now);
+        Publish();
         return;
     }
     state.Connected(now);
     NoteLoss();
+    Publish();
 }
 
 void ReconnectingLink::NoteLoss() {
-    if (!link.IsConnected()) Say(state.Lost(link.LostReason(), ReconnectState::Clock::now()));
+    if (link.IsConnected()) return;
+    Say(state.Lost(link.LostReason(), ReconnectState::Clock::now()));
+    Publish();
 }
 
 bool ReconnectingLink::Attempt() {
     Say(state.Attempting());
+    Publish();
     if (link.Reconnect(host, port)) {
         const std::string greeting = link.RequestGreeting(greetingCounter);
         if (link.IsConnected()) {
             Say(state.Connected(ReconnectState::Clock::now()));
             Say(greeting);
+            Publish();
             return true;
         }
     }
     state.AttemptFailed(ReconnectState::Clock::now());
+    Publish();
     return false;
 }
 

@@ -12,6 +12,14 @@
 #include "link/reconnect_state.h"
 #include "server_link.h"
 
+// What a status line can show of the link, read from any thread.
+struct LinkStatus {
+    enum class Phase { Connecting, Connected, Lost, Reconnecting };
+    Phase phase = Phase::Connecting;
+    // While lost: when the next attempt is due.
+    ReconnectState::Clock::time_point nextAttempt{};
+};
+
 class ReconnectingLink {
 public:
     ReconnectingLink(ServerLink& link, std::string host, int port, std::uint16_t greetingCounter = 0);
@@ -31,11 +39,16 @@ public:
     bool Attempt();
 
     ReconnectState::Clock::time_point NextAttempt() const { return state.NextAttempt(); }
-    // connected, lost (waiting for the next attempt) or reconnecting.
+    // connected, lost (waiting for the next attempt) or reconnecting; for the
+    // thread that runs the link.
     ReconnectState::Phase Phase() const { return state.phase(); }
+    // The same with "connecting" before the first connect is done, safe to
+    // read from another thread (the window's).
+    LinkStatus Status() const;
 
 private:
     void Say(const std::string& line);
+    void Publish();
 
     ServerLink& link;
     std::string host;
@@ -43,6 +56,8 @@ private:
     std::uint16_t greetingCounter;
     ReconnectState state;
     bool started = false;
+    mutable std::mutex statusMutex;
+    LinkStatus status;
 };
 
 // What a reconnecting network thread shares with its window: the lock, the
