@@ -7,7 +7,8 @@
 # three seconds in (goal: 0 losses). Several viewer builds run in turn,
 # interleaved, against the same server. Under a display, from build/bin:
 #   xvfb-run -a -s "-screen 0 1280x1024x24" build/bin/slow_link [VEXO_9 ...]
-# default: this build's vexo_9; RATES in bytes/s (default "150000 30000").
+# default: this build's vexo_9; RATES in bytes/s (default "150000 30000"; 0:
+# unthrottled, for the stall alone).
 set -u
 bin=$(cd "$(dirname "$0")" && pwd)
 proxy="@CMAKE_CURRENT_SOURCE_DIR@/throttle_proxy.py"
@@ -58,7 +59,8 @@ run() {
   (cd "$dir" && exec "$viewer" --server "127.0.0.1:$link" >"$out" 2>&1) &
   vpid=$!
   # Twice the time the needed bytes take at this rate, and half a minute.
-  limit=$((expected * 96 * 2 / rate + 30 + stall))
+  limit=$((30 + stall))
+  [ "$rate" -gt 0 ] && limit=$((expected * 96 * 2 / rate + limit))
   start=$(date +%s.%N)
   t="" held=0 bytes=0
   while :; do
@@ -67,9 +69,10 @@ run() {
     line=$(tail -n 1 "$stats" 2>/dev/null)
     [ -n "$line" ] && read -r t bytes held <<<"$line"
     if [ "$stall" -gt 0 ] && [ "$stalled" = 0 ] && [ -n "$t" ] && awk "BEGIN{exit !($t >= 3)}"; then
-      kill -STOP "$vpid"; sleep "$stall"; kill -CONT "$vpid"; stalled=1
+      # A few seconds after it, so that a time-out it declares is seen.
+      kill -STOP "$vpid"; sleep "$stall"; kill -CONT "$vpid"; stalled=1; sleep 3
     fi
-    [ "${held:-0}" -ge "$expected" ] && break
+    [ "${held:-0}" -ge "$expected" ] && { [ "$stall" = 0 ] || [ "$stalled" = 1 ]; } && break
     awk "BEGIN{exit !($now - $start > $limit)}" && { t="-"; break; }
     kill -0 "$vpid" 2>/dev/null || { t="ended"; break; }
   done
@@ -79,6 +82,9 @@ run() {
   if [ "$t" = "-" ] || [ "$t" = "ended" ]; then
     printf "%-40s %7s B/s stall %2s s: radius not held (%s of %s objects after %s s), %s lost\n" \
       "$viewer" "$rate" "$stall" "$held" "$expected" "$limit" "$lost"
+  elif [ "$rate" -eq 0 ]; then
+    printf "%-40s unthrottled stall %2s s: radius held in %6.1f s, %s bytes; %s lost\n" \
+      "$viewer" "$stall" "$t" "$bytes" "$lost"
   else
     awk -v v="$viewer" -v r="$rate" -v s="$stall" -v t="$t" -v b="$bytes" -v n="$expected" -v l="$lost" 'BEGIN {
       printf "%-40s %7s B/s stall %2s s: radius held in %6.1f s; %9d bytes / rate = %6.1f s (%.2fx); needed %6.1f s (%.2fx); %s lost\n",

@@ -240,4 +240,35 @@ TEST_F(StreamFixture, AThrottledLinkHoldsTheRadiusWithoutALoss) {
     for (std::int32_t id : {1, 2, 3}) EXPECT_EQ(store.nodes.at(id).state, NodeState::Held) << id;
 }
 
+// A node a full store refused is asked for again only once the camera has
+// moved on from where it was refused, not over and over while it stands.
+TEST_F(StreamFixture, ARefusedNodeIsAskedForAgainOnceTheCameraMovedOn) {
+    Start({{Action::Reply, NodeList({1})},
+           {Action::Reply, NodeList({1})},
+           {Action::Reply, ObjectList({TownObject(10, 1)})}});
+    {
+        std::lock_guard lock(store.sceneMutex);
+        CSceneNode& node = store.nodes[1];
+        node.id = 1;
+        node.center = {10, 0, 0};
+        node.aabbHalf = {5, 5, 5};
+        node.announced = true;
+        node.state = NodeState::Refused;
+        node.refusedAt = {0, 0, 0};
+        store.nodesTotal = 1;
+        store.nodesAsked = true;
+        store.networkCamera.target = {10, 0, 0};
+    }
+    StreamStep(link, store);
+    EXPECT_EQ(server->Requests().size(), 1u) << "a node list, no objects asked for";
+    {
+        std::lock_guard lock(store.sceneMutex);
+        store.networkCamera.target = {30, 0, 0};
+    }
+    StreamStep(link, store);
+    const std::vector<Bytes> requests = server->Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(RequestedIds(requests[2]), (std::vector<std::uint32_t>{1}));
+}
+
 }  // namespace

@@ -67,13 +67,13 @@ void ForgetUnconfirmed(CSceneStore& store, const std::vector<wire::NodeRecord>& 
     }
 }
 
-// Under sceneMutex: refused nodes are asked for again once the camera has
-// moved on from where they were refused, so a full store standing still does
-// not ask for them over and over.
+// Under sceneMutex: a refused node is asked for again once the camera has
+// moved on from where it was refused (it may be among the nearest now), so a
+// full store standing still does not ask for it over and over.
 void RetryRefused(CSceneStore& store, const Vec3& target) {
-    if (GroundSpan(target, store.refusedAt) < kNodesAgainAfter) return;
     for (auto& [id, node] : store.nodes)
-        if (node.state == NodeState::Refused) node.state = NodeState::Wanted;
+        if (node.state == NodeState::Refused && GroundSpan(target, node.refusedAt) >= kNodesAgainAfter)
+            node.state = NodeState::Wanted;
 }
 
 // Under sceneMutex: the wanted nodes nearest the target, marked as requested;

@@ -32,4 +32,6 @@ struct CSceneNode {
     bool announced = false;  // named by a node list, so counted in nodesTotal
     // The last ingestion pass that found it within reach of the camera.
     std::uint64_t lastNeeded = 0;
+    // Where the camera's target stood when its records were last refused.
+    Vec3 refusedAt;
 };

@@ -74,8 +74,10 @@ void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
 // A node whose records were turned away is no longer complete.
 void Refuse(CSceneStore& store, CSceneNode* node, const Vec3& target) {
     ++store.recordsRefused;
-    store.refusedAt = target;
-    if (node && node->announced) node->state = NodeState::Refused;
+    if (node && node->announced) {
+        node->state = NodeState::Refused;
+        node->refusedAt = target;
+    }
 }
 
 }  // namespace

@@ -40,10 +40,6 @@ struct CSceneStore {
     // Records refused because the store was full of nodes it still needs.
     std::size_t recordsRefused = 0;
 
-    // Guarded by sceneMutex: where the camera stood when records were last
-    // refused (written by the main thread, read by the network thread).
-    Vec3 refusedAt;
-
     // Guarded by sceneMutex: what the network thread last knew of its link,
     // for the window's status line.
     struct LinkReport {
