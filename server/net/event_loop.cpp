@@ -25,6 +25,8 @@ EventLoop::EventLoop() {
 }
 
 EventLoop::~EventLoop() {
+    // No other thread hands over any more.
+    MutexLock lock(handMutex_);
     for (auto& c : handed_.connections) close(c->fd);
     if (epollFd_ >= 0) close(epollFd_);
     if (wakeFd_ >= 0) close(wakeFd_);
@@ -56,7 +58,7 @@ int EventLoop::Wait(epoll_event* events, int capacity, std::optional<Clock::time
     }
     {
         // Other threads write the wake-up only while this one sleeps.
-        std::lock_guard lock(handMutex_);
+        MutexLock lock(handMutex_);
         if (!handed_.Empty()) {
             wait = {};
             timed = true;
@@ -66,7 +68,7 @@ int EventLoop::Wait(epoll_event* events, int capacity, std::optional<Clock::time
     int n = epoll_pwait2(epollFd_, events, capacity, timed ? &wait : nullptr, nullptr);
     int err = errno;
     {
-        std::lock_guard lock(handMutex_);
+        MutexLock lock(handMutex_);
         asleep_ = false;
     }
     errno = err;
@@ -75,7 +77,7 @@ int EventLoop::Wait(epoll_event* events, int capacity, std::optional<Clock::time
 
 HandedOver EventLoop::TakeHandedOver() {
     HandedOver taken;
-    std::lock_guard lock(handMutex_);
+    MutexLock lock(handMutex_);
     if (handed_.Empty()) return taken;
     std::swap(taken, handed_);
     handSignalled_ = false;

@@ -10,6 +10,7 @@
 
 #include "connection.h"
 #include "query_answer.h"
+#include "thread_safety.h"
 
 namespace net {
 
@@ -43,16 +44,16 @@ public:
     // Sleeps until an event, a hand-over or the deadline (none: no limit);
     // a hand-over waiting already makes it look without sleeping. Returns
     // the number of events, or -1 with errno set.
-    int Wait(epoll_event* events, int capacity, std::optional<Clock::time_point> deadline);
+    int Wait(epoll_event* events, int capacity, std::optional<Clock::time_point> deadline) EXCLUDES(handMutex_);
     void Wake();
 
     // From any thread: push runs under the hand-over lock; the loop is
     // woken if it sleeps and has not been woken for it yet.
     template <typename Push>
-    void HandOver(Push push) {
+    void HandOver(Push push) EXCLUDES(handMutex_) {
         bool wake = false;
         {
-            std::lock_guard lock(handMutex_);
+            MutexLock lock(handMutex_);
             push(handed_);
             wake = asleep_ && !handSignalled_;
             handSignalled_ = handSignalled_ || wake;
@@ -60,18 +61,18 @@ public:
         if (wake) Wake();
     }
     // Everything handed over since the last take.
-    HandedOver TakeHandedOver();
+    HandedOver TakeHandedOver() EXCLUDES(handMutex_);
 
 private:
     int epollFd_ = -1;
     int wakeFd_ = -1;
 
-    std::mutex handMutex_;
-    HandedOver handed_;
+    Mutex handMutex_;
+    HandedOver handed_ GUARDED_BY(handMutex_);
     // Woken for what was handed over and not taken yet.
-    bool handSignalled_ = false;
+    bool handSignalled_ GUARDED_BY(handMutex_) = false;
     // It waits for events (or is about to).
-    bool asleep_ = false;
+    bool asleep_ GUARDED_BY(handMutex_) = false;
 };
 
 }  // namespace net

@@ -140,12 +140,12 @@ void NetworkEngine::RunNetworkLoop() {
 void NetworkEngine::Stop() {
     keepRunning_ = false;
     for (auto& loop : loops_) loop->Wake();
-    { std::lock_guard lock(workMutex_); }
+    { MutexLock lock(workMutex_); }
     workReady_.notify_all();
 }
 
 ClientsMap NetworkEngine::SnapshotClients() {
-    std::lock_guard lock(statsMutex_);
+    MutexLock lock(statsMutex_);
     return clients_;
 }
 
@@ -156,7 +156,7 @@ uint32_t NetworkEngine::DrawDelay() {
     uint32_t r = 0;
     if (o.drawRandom) {
         // One sequence for all loops, drawn in the order the requests are scheduled.
-        std::lock_guard lock(drawMutex_);
+        MutexLock lock(drawMutex_);
         r = static_cast<uint32_t>(o.drawRandom());
     }
     // A span of the whole 32-bit range wraps to 0.
@@ -203,7 +203,7 @@ void NetworkEngine::Place(std::unique_ptr<Connection> connection) {
 }
 
 void NetworkEngine::RegisterClient(const Connection& c) {
-    std::lock_guard lock(statsMutex_);
+    MutexLock lock(statsMutex_);
     ClientStats record;
     record.address = c.address;
     record.startMs = record.lastMs = NowMs();
@@ -212,13 +212,13 @@ void NetworkEngine::RegisterClient(const Connection& c) {
 }
 
 void NetworkEngine::ForgetClient(const Connection& c) {
-    std::lock_guard lock(statsMutex_);
+    MutexLock lock(statsMutex_);
     auto it = clients_.find(c.fd);
     if (it != clients_.end() && it->second.connectionId == c.id) clients_.erase(it);
 }
 
 void NetworkEngine::CountReceived(const std::vector<QueryJob>& jobs) {
-    std::lock_guard lock(statsMutex_);
+    MutexLock lock(statsMutex_);
     for (const QueryJob& job : jobs) {
         auto it = clients_.find(job.query.socket);
         if (it != clients_.end() && it->second.connectionId == job.query.connectionId)
@@ -227,7 +227,7 @@ void NetworkEngine::CountReceived(const std::vector<QueryJob>& jobs) {
 }
 
 void NetworkEngine::CountDelivered(const Connection& c, const QueryAnswer& a, int32_t nowMs) {
-    std::lock_guard lock(statsMutex_);
+    MutexLock lock(statsMutex_);
     auto it = clients_.find(c.fd);
     if (it != clients_.end() && it->second.connectionId == c.id) {
         AddBytes(it->second, a.result.payloadBytes, nowMs);
@@ -239,7 +239,7 @@ void NetworkEngine::PushWork(std::vector<QueryJob>& batch) {
     if (batch.empty()) return;
     size_t count = batch.size();
     {
-        std::lock_guard lock(workMutex_);
+        MutexLock lock(workMutex_);
         for (QueryJob& job : batch) work_.push_back(std::move(job));
     }
     batch.clear();
@@ -280,8 +280,8 @@ void NetworkEngine::Worker() {
     for (;;) {
         QueryJob job;
         {
-            std::unique_lock lock(workMutex_);
-            workReady_.wait(lock, [this] { return !keepRunning_ || !work_.empty(); });
+            MutexLock lock(workMutex_);
+            while (keepRunning_ && work_.empty()) workReady_.wait(lock);
             if (!keepRunning_) return;
             job = std::move(work_.front());
             work_.pop_front();

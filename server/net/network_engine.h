@@ -17,6 +17,7 @@
 #include "connection.h"
 #include "query.h"
 #include "query_answer.h"
+#include "thread_safety.h"
 #include "server_metrics.h"
 
 namespace net {
@@ -110,7 +111,7 @@ public:
     void Stop();
 
     // A copy of the clients, taken under statsMutex.
-    ClientsMap SnapshotClients();
+    ClientsMap SnapshotClients() EXCLUDES(statsMutex_);
 
     // The counts, one block per network loop; null unless options.metrics.
     metrics::ServerMetrics* Metrics() { return metrics_.get(); }
@@ -158,15 +159,17 @@ private:
     // Lowered before the first connection is placed and not changed after.
     std::atomic<size_t> activeLoops_{0};
 
-    std::mutex drawMutex_;
-    std::mutex budgetMutex_;
+    // Guards the calls of options_.drawRandom.
+    Mutex drawMutex_;
+    // Held by the loop that decides what to close for the budget.
+    Mutex budgetMutex_;
 
-    std::mutex statsMutex_;
-    ClientsMap clients_;
+    Mutex statsMutex_;
+    ClientsMap clients_ GUARDED_BY(statsMutex_);
 
-    std::mutex workMutex_;
-    std::condition_variable workReady_;
-    std::deque<QueryJob> work_;
+    Mutex workMutex_;
+    std::condition_variable_any workReady_;
+    std::deque<QueryJob> work_ GUARDED_BY(workMutex_);
 };
 
 }  // namespace net

@@ -622,7 +622,7 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
         // out as they read. One loop closes at a time and publishes what it
         // closed before the next looks, so two loops never both close for
         // the same excess.
-        std::lock_guard lock(engine_.budgetMutex_);
+        MutexLock lock(engine_.budgetMutex_);
         while (engine_.TotalHeld() >= resumeBelow) {
             Connection* most = nullptr;
             for (auto& [id, c] : connections_) {

@@ -18,7 +18,7 @@ ConsoleWriter::ConsoleWriter(int fd, size_t maxLines) : fd_(fd), maxLines_(maxLi
 
 ConsoleWriter::~ConsoleWriter() {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         stop_ = true;
     }
     changed_.notify_all();
@@ -27,7 +27,7 @@ ConsoleWriter::~ConsoleWriter() {
 
 void ConsoleWriter::Post(std::string line) {
     {
-        std::lock_guard lock(mutex_);
+        MutexLock lock(mutex_);
         if (!direct_) {
             if (lines_.size() >= maxLines_) {
                 ++droppedUnsaid_;
@@ -45,12 +45,15 @@ void ConsoleWriter::Post(std::string line) {
 }
 
 bool ConsoleWriter::Flush(std::chrono::milliseconds limit) {
-    std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, limit, [this] { return direct_ || (lines_.empty() && !writing_); });
+    const auto deadline = std::chrono::steady_clock::now() + limit;
+    MutexLock lock(mutex_);
+    while (!direct_ && (!lines_.empty() || writing_))
+        if (changed_.wait_until(lock, deadline) == std::cv_status::timeout) return direct_ || (lines_.empty() && !writing_);
+    return true;
 }
 
 size_t ConsoleWriter::Dropped() const {
-    std::lock_guard lock(mutex_);
+    MutexLock lock(mutex_);
     return droppedTotal_;
 }
 
@@ -65,9 +68,9 @@ void ConsoleWriter::WriteAll(const std::string& text) {
 }
 
 void ConsoleWriter::Run() {
-    std::unique_lock lock(mutex_);
+    MutexLock lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [this] { return stop_ || !lines_.empty() || droppedUnsaid_ > 0; });
+        while (!stop_ && lines_.empty() && droppedUnsaid_ == 0) changed_.wait(lock);
         if (lines_.empty() && droppedUnsaid_ == 0) return;  // stopped
         std::string text;
         if (!lines_.empty()) {

@@ -7,6 +7,8 @@
 #include <string>
 #include <thread>
 
+#include "thread_safety.h"
+
 namespace net {
 
 // Writes lines handed to it on a thread of its own, so that a console nobody
@@ -34,16 +36,17 @@ private:
 
     const int fd_;
     const size_t maxLines_;
-    mutable std::mutex mutex_;
-    std::condition_variable changed_;
-    std::deque<std::string> lines_;
+    mutable Mutex mutex_;
+    std::condition_variable_any changed_;
+    std::deque<std::string> lines_ GUARDED_BY(mutex_);
     // Dropped since the last line that said so, and in all.
-    size_t droppedUnsaid_ = 0;
-    size_t droppedTotal_ = 0;
+    size_t droppedUnsaid_ GUARDED_BY(mutex_) = 0;
+    size_t droppedTotal_ GUARDED_BY(mutex_) = 0;
     // A line is being written (taken from lines_, not yet out).
-    bool writing_ = false;
-    bool stop_ = false;
-    // The thread could not start: lines are written by the poster.
+    bool writing_ GUARDED_BY(mutex_) = false;
+    bool stop_ GUARDED_BY(mutex_) = false;
+    // The thread could not start: lines are written by the poster. Set
+    // before any other thread sees the writer.
     bool direct_ = false;
     std::thread thread_;
 };

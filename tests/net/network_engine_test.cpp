@@ -599,6 +599,9 @@ TEST(NetworkEngine, NoDescriptorForTheListenerIsReportedInItsOwnWords) {
 }
 
 TEST(NetworkEngine, AConsoleNobodyReadsNeverHoldsUpTheClients) {
+    // A fresh process: earlier tests left threads (the console writer) that
+    // a fork would not carry, and ThreadSanitizer refuses threads after one.
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(ServeWithAnUnreadConsole(), testing::ExitedWithCode(0), "");
 }
 
