@@ -62,6 +62,9 @@ struct Connection {
     std::chrono::steady_clock::time_point budgetPausedAt{};
 
     size_t Held() const { return input.capacity() + charged + outputBytes; }
+    // Nothing in flight and no request begun: one that asks one thing at a
+    // time, between two of them.
+    bool HoldsNothing() const { return charged == 0 && outputBytes == 0 && input.size() == inputStart; }
     // Its part of the engine's total, as last counted.
     size_t counted = 0;
 };

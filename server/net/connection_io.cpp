@@ -2,6 +2,7 @@
 
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "message_codec.h"
@@ -28,11 +29,11 @@ void DropTakenInput(Connection& c) {
 
 }  // namespace
 
-ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch) {
+ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t most) {
     scratch.resize(kReadChunk);
     ssize_t r;
     do {
-        r = recv(c.fd, scratch.data(), scratch.size(), 0);
+        r = recv(c.fd, scratch.data(), std::min(most, scratch.size()), 0);
     } while (r < 0 && errno == EINTR);
     if (r > 0) {
         c.input.insert(c.input.end(), scratch.begin(), scratch.begin() + r);

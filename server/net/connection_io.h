@@ -18,9 +18,9 @@ namespace net {
 // the caller must do (close, report, pause) comes back as an outcome.
 
 enum class ReadOutcome { Data, Nothing, PeerClosed, Failed };
-// One read of what has arrived, appended to c.input; PeerClosed drops what
-// is left of a partial request.
-ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch);
+// One read of what has arrived (at most `most` bytes), appended to c.input;
+// PeerClosed drops what is left of a partial request.
+ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t most = SIZE_MAX);
 
 // What framing may take from a connection now.
 struct FrameRules {

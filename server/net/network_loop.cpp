@@ -38,6 +38,7 @@ constexpr size_t kLargestKeptReply = size_t{1} << 20;
 // long one may take nothing of its replies meanwhile before it is closed.
 constexpr auto kBudgetLook = std::chrono::milliseconds(50);
 constexpr auto kBudgetStall = std::chrono::seconds(1);
+constexpr size_t kReadOverBudget = 4096;
 // Memory goes back to the system once this much was held and a quarter of it is left.
 constexpr size_t kGiveBackAbove = size_t{8} << 20;
 // Connection events handled between looks at what has fallen due.
@@ -262,18 +263,22 @@ void NetworkLoop::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::tim
     }
     if ((events & (EPOLLIN | EPOLLHUP | EPOLLERR)) && !c.readPaused && !c.budgetPaused && !c.peerClosed &&
         !c.writeBroken) {
-        // Checked before each read: one wake reads many clients.
-        if (engine_.TotalHeld() > engine_.budget_) {
+        // Checked before each read: one wake reads many clients. Over the
+        // budget a client that holds nothing still gets one small read, so
+        // that one asking one thing at a time is served on.
+        if (engine_.TotalHeld() <= engine_.budget_) {
+            if (!ReadAndFrame(c, now)) return;
+        } else if (c.HoldsNothing()) {
+            if (!ReadAndFrame(c, now, kReadOverBudget)) return;
+        } else {
             PauseForBudget(c);
-        } else if (!ReadAndFrame(c, now)) {
-            return;
         }
     }
     CloseOrResume(c, now);
 }
 
-bool NetworkLoop::ReadAndFrame(Connection& c, Clock::time_point now) {
-    switch (ReadAvailable(c, readBuffer_)) {
+bool NetworkLoop::ReadAndFrame(Connection& c, Clock::time_point now, size_t most) {
+    switch (ReadAvailable(c, readBuffer_, most)) {
         case ReadOutcome::Data:
             return FrameInput(c, now);
         case ReadOutcome::Nothing:
@@ -412,6 +417,11 @@ void NetworkLoop::CloseOrResume(Connection& c, Clock::time_point now) {
     if (c.writeBroken || (c.peerClosed && c.charged == 0 && c.outputBytes == 0)) {
         Close(c);
         return;
+    }
+    if (c.budgetPaused && c.HoldsNothing()) {
+        // All it asked for has gone: it may ask again, one small read at a time.
+        c.budgetPaused = false;
+        --budgetPaused_;
     }
     if (c.readPaused && !c.budgetPaused && c.charged + c.outputBytes <= engine_.Share() / 2) {
         c.readPaused = false;
@@ -613,7 +623,8 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
     if (engine_.TotalHeld() > budget) {
         buffers_.Clear();
         PublishHeld();
-        for (auto& [id, c] : connections_) PauseForBudget(*c);
+        for (auto& [id, c] : connections_)
+            if (!c->HoldsNothing()) PauseForBudget(*c);
     }
     if (budgetPaused_ == 0) return;
     {
@@ -627,8 +638,8 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
             Connection* most = nullptr;
             for (auto& [id, c] : connections_) {
                 const bool notReading = c->outputBytes > 0 && now - c->lastProgress >= kBudgetStall;
-                const bool halfSent = c->budgetPaused && c->input.size() > c->inputStart && c->outputBytes == 0 &&
-                                      now - c->budgetPausedAt >= kBudgetStall;
+                const bool halfSent = c->budgetPaused && c->input.size() > c->inputStart && c->charged == 0 &&
+                                      c->outputBytes == 0 && now - c->budgetPausedAt >= kBudgetStall;
                 if ((notReading || halfSent) && (!most || c->counted > most->counted)) most = c.get();
             }
             if (!most) break;

@@ -73,7 +73,7 @@ private:
     void HandleConnectionEvent(uint64_t id, uint32_t events, Clock::time_point now);
     void DropReceivedAndTheirClients();
     // These return false when they closed c.
-    bool ReadAndFrame(Connection& c, Clock::time_point now);
+    bool ReadAndFrame(Connection& c, Clock::time_point now, size_t most = SIZE_MAX);
     bool FrameInput(Connection& c, Clock::time_point now);
     // Sets c's epoll interest; on failure reports it and closes c.
     bool UpdateInterest(Connection& c);
