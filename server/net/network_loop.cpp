@@ -37,7 +37,7 @@ constexpr size_t kLargestKeptReply = size_t{1} << 20;
 // How often clients held back for the budget are looked at again, and how
 // long one may take nothing of its replies meanwhile before it is closed.
 constexpr auto kBudgetLook = std::chrono::milliseconds(50);
-constexpr auto kBudgetStall = std::chrono::seconds(1);
+constexpr auto kBudgetStall = std::chrono::seconds(2);
 constexpr size_t kReadOverBudget = 4096;
 // Memory goes back to the system once this much was held and a quarter of it is left.
 constexpr size_t kGiveBackAbove = size_t{8} << 20;
@@ -266,7 +266,7 @@ void NetworkLoop::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::tim
         // Checked before each read: one wake reads many clients. Over the
         // budget a client that holds nothing still gets one small read, so
         // that one asking one thing at a time is served on.
-        if (engine_.TotalHeld() <= engine_.budget_) {
+        if (engine_.TotalHeld() <= HoldBackAbove()) {
             if (!ReadAndFrame(c, now)) return;
         } else if (c.HoldsNothing()) {
             if (!ReadAndFrame(c, now, kReadOverBudget)) return;
@@ -299,7 +299,7 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
     rules.budget = engine_.budget_;
     rules.share = engine_.Share();
     const size_t total = engine_.TotalHeld();
-    rules.room = total < engine_.budget_ ? engine_.budget_ - total : 0;
+    rules.room = total < HoldBackAbove() ? HoldBackAbove() - total : 0;
     rules.nowMs = MsOf(now);
     rules.loop = index_;
     const bool wasPaused = c.readPaused;
@@ -593,6 +593,12 @@ void NetworkLoop::CloseStalledClients(Clock::time_point now) {
     }
 }
 
+size_t NetworkLoop::HoldBackAbove() const {
+    // The allocator holds a little more than is counted (page rounding, its
+    // own records): the tenth kept in reserve covers it.
+    return engine_.budget_ / 10 * 9;
+}
+
 void NetworkLoop::PauseForBudget(Connection& c) {
     if (c.budgetPaused) return;
     c.budgetPaused = true;
@@ -619,8 +625,8 @@ void NetworkLoop::ResumeBudgetPaused(Clock::time_point now) {
 
 void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
     const size_t budget = engine_.budget_;
-    const size_t resumeBelow = budget / 10 * 9;
-    if (engine_.TotalHeld() > budget) {
+    const size_t resumeBelow = budget / 10 * 8;
+    if (engine_.TotalHeld() > HoldBackAbove()) {
         buffers_.Clear();
         PublishHeld();
         for (auto& [id, c] : connections_)

@@ -100,11 +100,13 @@ private:
     void TakeHandedOver(Clock::time_point now);
     void QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs);
     void CloseStalledClients(Clock::time_point now);
-    // Over the budget: lets the kept buffers go, holds back reading from
-    // the clients above their even part and closes, largest first, those
-    // that take nothing of their replies. Back under 90 %: reads them again.
+    // Near the budget: lets the kept buffers go, holds back reading from
+    // every client that holds anything and closes, largest first, those
+    // that take nothing of their replies. Back under 80 %: reads them again.
     void KeepWithinBudget(Clock::time_point now);
     void PauseForBudget(Connection& c);
+    // Reading is held back above this, and resumes below 80 % of the budget.
+    size_t HoldBackAbove() const;
     void ResumeBudgetPaused(Clock::time_point now);
     // A query's charge becomes what its answer really holds.
     void Reweigh(Connection& c, QueryAnswer& a);
