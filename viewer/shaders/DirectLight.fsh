@@ -46,6 +46,9 @@ void main()
     // ground near the horizon, seen edge-on, still fades over many rows.
     float haze = fog.y > fog.x ? smoothstep(fog.x, fog.y, distance) : 0.0;
     haze *= haze;
-    vec3 behind = texture(sky, mat3(eyeToWorld) * eyePosition).rgb;
-    fragColor = vec4(mix(min(lit, vec3(1.0)), behind, haze), texel.a);
+    vec3 colour = min(lit, vec3(1.0));
+    // Most of the town is nearer than the fog: no sky fetch for it.
+    if (haze > 0.0)
+        colour = mix(colour, texture(sky, mat3(eyeToWorld) * eyePosition).rgb, haze);
+    fragColor = vec4(colour, texel.a);
 }
