@@ -186,19 +186,12 @@ size_t NetworkEngine::TotalConnections() const {
 size_t NetworkEngine::EvenPart() const { return budget_ / std::max<size_t>(1, TotalConnections()); }
 
 void NetworkEngine::Place(std::unique_ptr<Connection> connection) {
-    // The first loop with room, so that few clients share one thread's
-    // batches; when all are full, the one with the fewest.
-    NetworkLoop* target = nullptr;
+    // The loop with the fewest, the first of equals: a new server deals its
+    // connections round, so that every core serves from the second one on.
     auto loops = ActiveLoops();
-    for (auto& loop : loops)
-        if (loop->ConnectionCount() < options_.connectionsPerNetworkThread) {
-            target = loop.get();
-            break;
-        }
-    if (!target)
-        target = std::min_element(loops.begin(), loops.end(), [](const auto& a, const auto& b) {
-                     return a->ConnectionCount() < b->ConnectionCount();
-                 })->get();
+    NetworkLoop* target = std::min_element(loops.begin(), loops.end(), [](const auto& a, const auto& b) {
+                              return a->ConnectionCount() < b->ConnectionCount();
+                          })->get();
     target->AddConnection(std::move(connection));
 }
 

@@ -24,11 +24,6 @@ namespace net {
 
 class NetworkLoop;
 
-// Below this many connections a network thread sends more per wake-up than
-// two threads would; beyond it, one thread's sends would hold up replies due
-// at the same moment.
-constexpr size_t kConnectionsPerNetworkThread = 64;
-
 struct EngineOptions {
     sockaddr_in listenAddress{};
     uint32_t pingMin = 0;
@@ -53,9 +48,6 @@ struct EngineOptions {
     // Threads that move the bytes, each with its own connections; 0:
     // DefaultNetworkThreads().
     unsigned networkThreads = 0;
-    // A network thread takes this many connections before the next one is
-    // used; when all have as many, the one with the fewest takes the next.
-    size_t connectionsPerNetworkThread = kConnectionsPerNetworkThread;
     // Draws one number 0..32767 for a reply delay.
     std::function<int()> drawRandom;
     // The largest reply a request can make, known before the work; requests

@@ -39,7 +39,6 @@ EngineOptions Quiet() {
     EngineOptions o;
     o.verbose = false;
     o.networkThreads = 3;
-    o.connectionsPerNetworkThread = 1;
     return o;
 }
 
@@ -470,7 +469,6 @@ TEST(NetworkEngine, ClientsThatReadPromptlyAreNeverClosedForTheBudget) {
         SCOPED_TRACE(k.name);
         EngineOptions o = Quiet();
         o.networkThreads = 1;
-        o.connectionsPerNetworkThread = 64;
         o.memoryBudget = k.budget;
         o.pingMin = o.pingMax = 50;
         // Every request could make a large reply (as an Area capped high); the
@@ -676,7 +674,6 @@ TEST(NetworkEngine, PipelinedRequestsAreAllAnswered) {
         SCOPED_TRACE(k.name);
         EngineOptions o = Quiet();
         o.networkThreads = 1;
-        o.connectionsPerNetworkThread = 64;
         o.memoryBudget = 4u << 20;
         o.pingMin = k.pingMin;
         o.pingMax = k.pingMax;
@@ -797,6 +794,36 @@ uint64_t Total(NetworkEngine& engine, Pick pick) {
     uint64_t sum = 0;
     for (size_t i = 0; i < engine.Metrics()->LoopCount(); ++i) sum += pick(engine.Metrics()->Loop(i));
     return sum;
+}
+
+// New connections go to the loop with the fewest, the first of equals: a few
+// clients already use every loop, and a loop that lost its clients takes the
+// next ones.
+TEST(NetworkEngine, ConnectionsGoToTheLoopWithTheFewest) {
+    EngineOptions o = Quiet();
+    o.networkThreads = 4;
+    o.metrics = true;
+    EchoServer server(o);
+    auto perLoop = [&] { return server.Engine().Metrics()->Live().connectionsPerLoop; };
+    auto settlesAt = [&](std::vector<uint64_t> want) {
+        return testing_support::PollUntil([&] { return perLoop() == want; }, std::chrono::seconds(5));
+    };
+    std::vector<WireClient> clients;
+    for (int i = 0; i < 10; ++i) {
+        clients.push_back(Connect(server));
+        ASSERT_TRUE(clients.back().Send(Request(0)));
+        ASSERT_TRUE(clients.back().ReadMessage(5000));  // placed before the next one connects
+    }
+    EXPECT_TRUE(settlesAt({3, 3, 2, 2}));
+    // Clients 0, 4 and 8 went to the first loop; it is the emptiest once they leave.
+    for (int i : {8, 4, 0}) clients.erase(clients.begin() + i);
+    EXPECT_TRUE(settlesAt({0, 3, 2, 2}));
+    for (int i = 0; i < 2; ++i) {
+        clients.push_back(Connect(server));
+        ASSERT_TRUE(clients.back().Send(Request(0)));
+        ASSERT_TRUE(clients.back().ReadMessage(5000));
+    }
+    EXPECT_TRUE(settlesAt({2, 3, 2, 2})) << "the next in turn would have made 0, 3, 3, 3";
 }
 
 TEST(NetworkEngine, CountsOnlyWithMetricsOn) {
