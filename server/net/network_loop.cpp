@@ -397,6 +397,26 @@ void NetworkLoop::Reweigh(Connection& c, QueryAnswer& a) {
     a.bound = a.reply.capacity();
 }
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TOWN_OWN_ALLOCATOR 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TOWN_OWN_ALLOCATOR 1
+#endif
+#endif
+
+void TrimAllocator() {
+#ifndef TOWN_OWN_ALLOCATOR
+    malloc_trim(0);
+#endif
+    // Under a sanitizer the allocator is the sanitizer's: glibc's trim would
+    // walk arenas that were never set up.
+}
+
+}  // namespace
+
 void NetworkLoop::GiveBackIdleMemory() {
     const bool idle = connections_.empty() && !idleGivenBack_;
     const size_t now = heldPublished_.load(std::memory_order_relaxed);
@@ -408,7 +428,7 @@ void NetworkLoop::GiveBackIdleMemory() {
     }
     // Freed memory stays with the allocator's arenas (one per thread that
     // freed it) until it is trimmed.
-    malloc_trim(0);
+    TrimAllocator();
     heldPeak_ = 0;
     PublishHeld();
 }
