@@ -300,208 +300,41 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
         return;
     }
 
+    // Otherwise a first guess of the distance within which a little more than
+    // cap points lie, from the counts of square blocks of cells about the
+    // point; every point beyond it is farther than every point within, so the
+    // nearest cap of those within are the answer, or the guess grows.
+    const double need = 1.6 * double(cap + 1);
+    double guess = std::numeric_limits<double>::infinity();
     if (finitePoint && columns_ > 0) {
-        FindNearest(x, yy, z, R, cap, out);
-        return;
-    }
-    // A point at infinity is as far from every point: all within R are weighed.
-    Collect(x, yy, z, R, true, found, out);
-    if (found.size() > cap)
-        emitNearest();
-    else
-        emitById();
-}
-
-void AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const {
-    // In when GroundDistance <= R; the square root only where rounding could
-    // tell otherwise.
-    const double R2 = R * R, inBelow = R2 * (1 - 1e-12), outAbove = R2 * (1 + 1e-12);
-    auto within = [&](double d2) { return d2 <= inBelow || (d2 <= outAbove && std::sqrt(d2) <= R); };
-
-    // The first ring: the block of cells about the point that holds a little
-    // more than cap points holds a disc with about cap.
-    const int64_t qc = CellAlong(x, originX_, columns_), qr = CellAlong(z, originZ_, rows_);
-    const double need = 1.35 * double(cap);
-    int64_t lo = 0, hi = std::max(columns_, rows_);
-    while (lo < hi) {
-        const int64_t t = (lo + hi) / 2;
-        if (double(CountIn(qc - t, qc + t, qr - t, qr + t)) >= need)
-            hi = t;
-        else
-            lo = t + 1;
-    }
-    const double ox = std::max({originX_ - x, x - (originX_ + columns_ * cell_), 0.0});
-    const double oz = std::max({originZ_ - z, z - (originZ_ + rows_ * cell_), 0.0});
-    double ring = (double(lo) + 0.5) * cell_ + std::sqrt(ox * ox + oz * oz);
-
-    // Bands of equal area in the plane, about one point each at the first
-    // ring's density: band = floor((d2 - yy) / area), the last band holding
-    // all beyond. Computed from d2 alone, so it never decreases with distance.
-    const size_t bands = 2 * cap + 16;
-    double area = ring * ring / double(cap);
-    if (!(area > 0) || !std::isfinite(1 / area)) area = 1;
-    const double perArea = 1 / area;
-    // Each point's key is its band and, in the low bits, where in the band it
-    // lies: sorted by key, only points of one key can be out of order.
-    const unsigned fine = bands < (size_t{1} << 27) ? 4 : 0;
-    const double perKey = perArea * double(1u << fine), lastKey = double((bands << fine) - 1);
-    auto keyOf = [&](double d2) -> uint32_t {  // NaN goes to key 0; the scan below has its copy
-        double b = (d2 - yy) * perKey;
-        b = b > 0 ? b : 0.0;
-        return uint32_t(b < lastKey ? b : lastKey);
-    };
-
-    thread_local std::vector<Near> found;
-    thread_local std::vector<uint32_t> perBand;
-    thread_local std::vector<int32_t> rowFirst, rowLast;
-    found.clear();
-    perBand.assign(bands, 0);
-    rowFirst.resize(size_t(rows_));
-    rowLast.resize(size_t(rows_));
-    for (size_t k = 0; k < loose_.size(); ++k) {
-        const double d2 = GroundDistanceSquared(looseXs_[k], looseZs_[k], x, yy, z);
-        if (!within(d2)) continue;
-        found.push_back({d2, loose_[k], keyOf(d2)});
-        ++perBand[found.back().key >> fine];
-    }
-    auto scan = [&](int32_t row, int32_t c0, int32_t c1) {
-        if (c0 > c1) return;
-        const Span s = RowSpan(row, c0, c1);
-        const size_t at = found.size();
-        found.resize(at + (s.last - s.first));
-        Near* put = found.data() + at;
-        // Copies the stores below cannot alias, so they stay in registers.
-        const double px = x, pyy = yy, pz = z, below = inBelow, above = outAbove, radius = R;
-        const double keys = perKey, top = lastKey;
-        const unsigned shift = fine;
-        // Every point is written, only those within kept: no branch to mispredict.
-        for (uint32_t k = s.first; k < s.last; ++k) {
-            const double d2 = GroundDistanceSquared(xs_[k], zs_[k], px, pyy, pz);
-            bool in = d2 <= below;
-            if (!in && d2 <= above) in = std::sqrt(d2) <= radius;
-            double b = (d2 - pyy) * keys;
-            b = b > 0 ? b : 0.0;
-            const uint32_t key = uint32_t(b < top ? b : top);
-            *put = {d2, index_[k], key};
-            perBand[key >> shift] += in;
-            put += in;
+        const int64_t qc = CellAlong(x, originX_, columns_), qr = CellAlong(z, originZ_, rows_);
+        int64_t lo = 0, hi = std::max(columns_, rows_);
+        while (lo < hi) {
+            const int64_t t = (lo + hi) / 2;
+            if (double(CountIn(qc - t, qc + t, qr - t, qr + t)) >= need)
+                hi = t;
+            else
+                lo = t + 1;
         }
-        found.resize(size_t(put - found.data()));
-    };
-
-    const double slack = Slack(R, x, z);
-    const double reachR = std::sqrt(std::max(R2 - yy, 0.0)) + slack;
-    // Beyond the grid's farthest corner there is nothing left to visit.
-    const double fx = std::max(std::fabs(x - originX_), std::fabs(originX_ + columns_ * cell_ - x));
-    const double fz = std::max(std::fabs(z - originZ_), std::fabs(originZ_ + rows_ * cell_ - z));
-    const double reachAll = std::min(reachR, std::sqrt(fx * fx + fz * fz) + cell_ + slack);
-    int32_t visitedFirst = 0, visitedLast = -1;  // rows with a visited run
-    size_t counted = 0;                          // bands [0, counted) hold all their points
-    uint64_t nearer = 0;                         // the points of those bands
-    size_t minBands = 0;
-    thread_local std::vector<Near> order;
+        guess = (double(lo) + 0.5) * cell_;
+        // A point off the grid counts its distance to the grid too.
+        const double ox = std::max({originX_ - x, x - (originX_ + columns_ * cell_), 0.0});
+        const double oz = std::max({originZ_ - z, z - (originZ_ + rows_ * cell_), 0.0});
+        guess += std::sqrt(ox * ox + oz * oz);
+    }
     for (;;) {
-        const bool all = ring >= reachAll;
-        if (all) ring = reachAll;
-        int32_t r0, r1;
-        CellRange(z - ring, z + ring, originZ_, cell_, rows_, r0, r1);
-        for (int32_t row = r0; row <= r1; ++row) {
-            int32_t c0, c1;
-            RowCells(row, x, z, ring, c0, c1);
-            int32_t& first = rowFirst[size_t(row)];
-            int32_t& last = rowLast[size_t(row)];
-            if (row < visitedFirst || row > visitedLast || first > last) {
-                scan(row, c0, c1);
-            } else {  // a wider ring's run holds the narrower one's
-                scan(row, c0, first - 1);
-                scan(row, last + 1, c1);
-            }
-            first = c0;
-            last = c1;
-        }
-        if (r0 <= r1) {  // the range of rows only widens
-            visitedFirst = visitedFirst > visitedLast ? r0 : std::min(visitedFirst, r0);
-            visitedLast = std::max(visitedLast, r1);
-        }
-        // Band b's points lie within sqrt((b + 1) * area) in the plane.
-        size_t upTo = bands;
-        if (!all) {
-            const double q = ring - slack;
-            upTo = q > 0 ? size_t(std::min(q * q * perArea * (1 - 1e-9), double(bands - 1))) : 0;
-        }
-        for (; counted < upTo; ++counted) nearer += perBand[counted];
-        if (!all && (nearer < cap || counted < minBands)) {
-            const double q = std::max(ring - slack, cell_);
-            ring = q * std::clamp(std::sqrt(1.1 * double(cap) / double(std::max<uint64_t>(nearer, 1))), 1.1, 4.0) + slack;
-            continue;
-        }
-        if (found.size() <= cap) {  // everything within R was visited
-            out.reserve(found.size());
-            for (const Near& n : found) out.push_back(n.index);
-            SortIndices(out);
+        const double within = std::min(R, std::sqrt(yy + guess * guess));
+        found.clear();
+        Collect(x, yy, z, within, true, found, out);
+        if (found.size() > cap) {
+            emitNearest();
             return;
         }
-
-        // The first bands that hold cap points, in band order (each band's
-        // points by distance, then index).
-        size_t m = 0;
-        for (uint64_t sum = 0; (sum += perBand[m]) < cap;) ++m;
-        m = std::max(m, minBands > 0 ? minBands - 1 : 0);
-        thread_local std::vector<uint32_t> next;
-        next.resize(m + 2);
-        next[0] = 0;
-        for (size_t b = 0; b <= m; ++b) next[b + 1] = next[b] + perBand[b];
-        const size_t taken = next[m + 1];
-        // By key: the low bits, then the band, each pass stable.
-        thread_local std::vector<Near> byLow;
-        byLow.resize(taken);
-        uint32_t low[17] = {};
-        const uint32_t lowMask = (1u << fine) - 1;
-        for (const Near& n : found)
-            if ((n.key >> fine) <= m) ++low[(n.key & lowMask) + 1];
-        for (size_t k = 1; k <= 16; ++k) low[k] += low[k - 1];
-        for (const Near& n : found)
-            if ((n.key >> fine) <= m) byLow[low[n.key & lowMask]++] = n;
-        order.resize(taken);
-        for (const Near& n : byLow) order[next[n.key >> fine]++] = n;
-        // Only points of one key can be out of order: one insertion pass; a
-        // long band (many points on one spot) is sorted first.
-        auto byDistance = [](const Near& a, const Near& b) { return a.d2 < b.d2 || (a.d2 == b.d2 && a.index < b.index); };
-        for (size_t b = 0, first = 0; b <= m; first = next[b++])
-            if (next[b] - first > 32)
-                std::sort(order.begin() + ptrdiff_t(first), order.begin() + ptrdiff_t(next[b]), byDistance);
-        for (size_t k = 1; k < taken; ++k) {
-            if (!byDistance(order[k], order[k - 1])) continue;
-            const Near n = order[k];
-            size_t j = k;
-            for (; j > 0 && byDistance(n, order[j - 1]); --j) order[j] = order[j - 1];
-            order[j] = n;
+        if (within >= R) {
+            emitById();
+            return;
         }
-
-        // Distinct squares can round to one distance, then the index decides:
-        // runs of equal distance are put in index order, and the run at the cap's
-        // edge may reach into a later band.
-        auto sameDistance = [](double a, double b) {
-            return a == b || (b <= a * (1 + 1e-15) && std::sqrt(a) == std::sqrt(b));
-        };
-        size_t edge = cap;
-        while (edge < taken && sameDistance(order[cap - 1].d2, order[edge].d2)) ++edge;
-        if (edge == taken && m + 1 < bands && (keyOf(order[taken - 1].d2 * (1 + 2e-15)) >> fine) > m) {
-            minBands = m + 2;  // the ring grows until that band is whole
-            continue;
-        }
-        for (size_t k = 1; k < edge; ++k) {
-            if (order[k].d2 == order[k - 1].d2 || !sameDistance(order[k - 1].d2, order[k].d2)) continue;
-            size_t first = k - 1, last = k + 1;
-            while (first > 0 && sameDistance(order[first - 1].d2, order[k].d2)) --first;
-            while (last < edge && sameDistance(order[k].d2, order[last].d2)) ++last;
-            std::sort(order.begin() + ptrdiff_t(first), order.begin() + ptrdiff_t(last),
-                      [](const Near& a, const Near& b) { return a.index < b.index; });
-            k = last - 1;
-        }
-        out.reserve(cap);
-        for (size_t k = 0; k < cap; ++k) out.push_back(order[k].index);
-        return;
+        guess *= std::max(1.5, std::sqrt(need / double(std::max<size_t>(found.size(), 1))));
     }
 }
 

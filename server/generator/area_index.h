@@ -12,12 +12,9 @@ class Scene;
 
 // The area query's distance from (x, y, z) to the ground point (gx, 0, gz),
 // with yy = y * y: the height of the object counts as 0.
-inline double GroundDistanceSquared(float gx, float gz, double x, double yy, double z) {
-    const double dx = double(gx) - x, dz = double(gz) - z;
-    return dx * dx + yy + dz * dz;
-}
 inline double GroundDistance(float gx, float gz, double x, double yy, double z) {
-    return std::sqrt(GroundDistanceSquared(gx, gz, x, yy, z));
+    const double dx = double(gx) - x, dz = double(gz) - z;
+    return std::sqrt(dx * dx + yy + dz * dz);
 }
 
 // The ground points (x, z) of the objects some node of a scene holds, bucketed
@@ -46,20 +43,6 @@ private:
         uint32_t first, last;  // points first .. last - 1
     };
 
-    // A point found by the capped query: its squared distance and its key, a
-    // whole number that never decreases as the distance grows.
-    struct Near {
-        Near() {}  // left unset: a scan's buffer is grown, then written
-        Near(double d2, uint32_t index, uint32_t key) : d2(d2), index(index), key(key) {}
-        double d2;
-        uint32_t index;
-        uint32_t key;
-    };
-
-    // The capped query about a finite point when more than cap points may lie
-    // within R: cells are visited outwards in widening rings and the visit
-    // stops once cap points are known to be nearer than any cell not visited.
-    void FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const;
     static void NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out);
     // Points within distance `within` of (x, y, z) with their distances, or
     // (withDistance false) only their indices.
