@@ -7,9 +7,9 @@
 inline void LegacyStreamStep(ServerLink& link, CSceneStore& store) {
     Vec3 target;
     {
-        std::unique_lock lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         if (!store.pendingObjects.empty()) {
-            store.pendingTaken.wait(lock, [&] { return store.pendingObjects.empty() || store.stopStreaming; });
+            while (!store.pendingObjects.empty() && !store.stopStreaming) store.pendingTaken.wait(lock);
             return;
         }
         target = store.networkCamera.target;
@@ -17,7 +17,7 @@ inline void LegacyStreamStep(ServerLink& link, CSceneStore& store) {
     const std::vector<wire::NodeRecord> reply = link.RequestNodes(target.x, target.y, target.z, 600.0f);
     std::vector<std::int32_t> newIds;
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         for (const wire::NodeRecord& record : reply) {
             const std::int32_t id = std::int32_t(record.id);
             if (store.nodes.count(id)) continue;
@@ -31,6 +31,6 @@ inline void LegacyStreamStep(ServerLink& link, CSceneStore& store) {
     }
     std::vector<ObjectRecordBytes> objects = link.RequestNodeObjects(newIds);
     if (objects.empty()) return;
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     store.pendingObjects.insert(store.pendingObjects.end(), objects.begin(), objects.end());
 }

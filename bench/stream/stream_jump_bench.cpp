@@ -47,7 +47,7 @@ std::map<std::int32_t, std::size_t> ExpectedAround(int port, const Vec3& p, floa
 }
 
 bool AllHeld(CSceneStore& store, const std::map<std::int32_t, std::size_t>& expected) {
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     for (const auto& [id, count] : expected) {
         auto node = store.nodes.find(id);
         if (node == store.nodes.end() || node->second.objects.size() < count) return false;

@@ -20,7 +20,7 @@ struct EditionLink : ::testing::Test {
         testing::internal::GetCapturedStdout();
     }
     std::size_t Pending() {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         return store.pendingObjects.size();
     }
     std::unique_ptr<FakeServer> server;
@@ -97,7 +97,7 @@ TEST(AreaReconnect, ALostServerIsGreetedAgainAndTheAreaStreamsOn) {
     EXPECT_EQ(reconnect.Status().phase, Phase::Connected);
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));
     EXPECT_EQ(testing::internal::GetCapturedStdout(), ReconnectLines(server.Port(), "closed by the server"));
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_EQ(store.pendingObjects.size(), 2u);
 }
 

@@ -52,7 +52,7 @@ TEST(ReconnectingStream, ALostServerIsGreetedAgainAndStreamingGoesOnIntoTheSameS
     EXPECT_EQ(requests[6][10], 4);
     EXPECT_EQ(GetU32(requests[6], 11), 1u) << "only node 3, the one whose objects were lost";
     EXPECT_EQ(GetU32(requests[6], 15), 3u);
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_EQ(store.nodesTotal, 3);
     EXPECT_EQ(store.nodes.at(1).objects.size(), 1u) << "the store is kept";
     EXPECT_EQ(store.pendingObjects.size(), 1u);
@@ -99,7 +99,7 @@ TEST(ReconnectingStream, NodesTheNewServerDoesNotConfirmAreLetGo) {
     EXPECT_EQ(GetU32(requests[5], 15), 2u);
     EXPECT_EQ(GetU32(requests[5], 19), 3u);
     IngestObjects(store, CCamera{}, [](const std::string&) { return CSceneObject{}; });
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_EQ(store.nodes.count(4), 0u) << "not served any more";
     EXPECT_EQ(store.nodes.at(1).objects.count(10), 1u) << "confirmed: kept";
     EXPECT_EQ(store.nodes.at(2).objects.count(20), 0u);

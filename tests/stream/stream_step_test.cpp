@@ -23,7 +23,7 @@ struct StreamFixture : ::testing::Test {
         testing::internal::GetCapturedStdout();
     }
     int NodesTotal() {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         return store.nodesTotal;
     }
     std::unique_ptr<FakeServer> server;
@@ -55,7 +55,7 @@ TEST_F(StreamFixture, NewNodesOnlyAreAskedForAndNothingGoesOutWhileRecordsWait) 
     EXPECT_EQ(requests[0], Message(3, point));
     EXPECT_EQ(requests[1], NodeObjectsRequest({1, 2, 3}));
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         ASSERT_EQ(store.pendingObjects.size(), 3u);
         EXPECT_EQ(store.pendingObjects[0][0], 10);
         EXPECT_EQ(store.pendingObjects[2][0], 12);
@@ -74,7 +74,7 @@ TEST_F(StreamFixture, NewNodesOnlyAreAskedForAndNothingGoesOutWhileRecordsWait) 
     ASSERT_EQ(requests.size(), 4u);
     EXPECT_EQ(requests[3], NodeObjectsRequest({4}));
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         EXPECT_FLOAT_EQ(store.nodes.at(2).aabbHalf.x, 5.0f) << "a known node keeps its first box";
         EXPECT_FLOAT_EQ(store.nodes.at(4).aabbHalf.x, 10.0f);
         EXPECT_FLOAT_EQ(store.nodes.at(4).center.x, 40.0f);
@@ -96,7 +96,7 @@ TEST_F(StreamFixture, SilentServerEndsStreamingAfterTheTimeOut) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Server connection lost (no reply in time); streaming stopped\n");
     EXPECT_FALSE(link.IsConnected());
     EXPECT_EQ(NodesTotal(), 1);
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_TRUE(store.pendingObjects.empty());
 }
 
@@ -150,7 +150,7 @@ TEST_F(StreamFixture, NodesAreAskedForNearestFirstInBoundedBatches) {
     EXPECT_EQ(std::set<std::uint32_t>(first.begin() + 1, first.begin() + 3), (std::set<std::uint32_t>{34, 36}));
     ASSERT_EQ(requests[2][10], 4);
     EXPECT_EQ(RequestedIds(requests[2]), (std::vector<std::uint32_t>{67, 2, 68, 1, 69, 70}));
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_EQ(store.nodes.at(70).state, NodeState::Held);
 }
 
@@ -168,12 +168,12 @@ TEST_F(StreamFixture, NodesTheCameraLeftAreNeitherAskedForNorApplied) {
     {
         // While the objects are on their way the camera moves 500 units back:
         // node 60 leaves the radius, node 1 and the near ones stay.
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         store.networkCamera.target = {-500.0f, 0.0f, 0.0f};
     }
     ASSERT_EQ(step.wait_for(10s), std::future_status::ready);
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         ASSERT_EQ(store.pendingObjects.size(), 1u) << "the record of node 60 is dropped";
         EXPECT_EQ(store.pendingObjects[0][49], 1);
         EXPECT_EQ(store.nodes.count(60), 0u) << "so that it is asked for when named again";
@@ -186,7 +186,7 @@ TEST_F(StreamFixture, NodesTheCameraLeftAreNeitherAskedForNorApplied) {
 
     // Far away now: the wanted nodes left behind are forgotten, not sent.
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         store.networkCamera.target = {5000.0f, 0.0f, 0.0f};
     }
     const int before = NodesTotal();
@@ -203,7 +203,7 @@ TEST_F(StreamFixture, NodesWhoseObjectsWereLostWithTheLinkAreAskedForAgain) {
     StreamStep(link, store);
     EXPECT_FALSE(link.IsConnected());
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         EXPECT_EQ(store.batchNodes, kNodesPerRequest / 2) << "a lost batch halves the next";
         EXPECT_EQ(store.nodes.at(1).state, NodeState::Wanted);
         EXPECT_EQ(store.nodes.at(2).state, NodeState::Wanted);
@@ -215,7 +215,7 @@ TEST_F(StreamFixture, NodesWhoseObjectsWereLostWithTheLinkAreAskedForAgain) {
     ASSERT_EQ(requests.size(), 3u);
     EXPECT_EQ(RequestedIds(requests[2]), (std::vector<std::uint32_t>{1, 2}));
     EXPECT_EQ(NodesTotal(), 2);
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_EQ(store.pendingObjects.size(), 2u);
 }
 
@@ -235,7 +235,7 @@ TEST_F(StreamFixture, AThrottledLinkHoldsTheRadiusWithoutALoss) {
     IngestObjects(store, CCamera{}, MakeObject);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no loss";
     EXPECT_TRUE(link.IsConnected());
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     EXPECT_EQ(store.objectsTotal, 30);
     for (std::int32_t id : {1, 2, 3}) EXPECT_EQ(store.nodes.at(id).state, NodeState::Held) << id;
 }
@@ -247,7 +247,7 @@ TEST_F(StreamFixture, ARefusedNodeIsAskedForAgainOnceTheCameraMovedOn) {
            {Action::Reply, NodeList({1})},
            {Action::Reply, ObjectList({TownObject(10, 1)})}});
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         CSceneNode& node = store.nodes[1];
         node.id = 1;
         node.center = {10, 0, 0};
@@ -262,7 +262,7 @@ TEST_F(StreamFixture, ARefusedNodeIsAskedForAgainOnceTheCameraMovedOn) {
     StreamStep(link, store);
     EXPECT_EQ(server->Requests().size(), 1u) << "a node list, no objects asked for";
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         store.networkCamera.target = {30, 0, 0};
     }
     StreamStep(link, store);

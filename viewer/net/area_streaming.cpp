@@ -3,7 +3,7 @@
 void AreaStep(ServerLink& link, CAreaSceneStore& store) {
     Vec3 target;
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         target = store.networkCamera.target;
     }
     ReplacePendingObjects(store, link.RequestArea(target.x, target.y, target.z, kAreaRadius));
@@ -12,7 +12,7 @@ void AreaStep(ServerLink& link, CAreaSceneStore& store) {
 void RunAreaStreaming(ServerLink& link, CAreaSceneStore& store) {
     do {
         {
-            std::lock_guard lock(store.sceneMutex);
+            MutexLock lock(store.sceneMutex);
             if (store.stopStreaming) return;
         }
         AreaStep(link, store);
@@ -26,7 +26,7 @@ bool ReconnectingAreaStep(ReconnectingLink& reconnect, ServerLink& link, CAreaSc
 
 void StopAreaStreaming(CAreaSceneStore& store) {
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         store.stopStreaming = true;
     }
     store.stopped.notify_all();

@@ -20,7 +20,7 @@ void ReconnectingLink::Say(const std::string& line) {
 }
 
 LinkStatus ReconnectingLink::Status() const {
-    std::lock_guard lock(statusMutex);
+    MutexLock lock(statusMutex);
     return status;
 }
 
@@ -38,7 +38,7 @@ void ReconnectingLink::Publish() {
             break;
     }
     now.nextAttempt = state.NextAttempt();
-    std::lock_guard lock(statusMutex);
+    MutexLock lock(statusMutex);
     status = now;
 }
 
@@ -87,7 +87,7 @@ bool ReconnectingLink::Attempt() {
 bool ReconnectingStep(ReconnectingLink& reconnect, ServerLink& link, const StreamControl& control,
                       const std::function<void()>& exchange, const std::function<void()>& reconnected) {
     const auto keepGoing = [&] {
-        std::lock_guard lock(control.mutex);
+        MutexLock lock(control.mutex);
         return !control.stop;
     };
     if (!reconnect.IsStarted()) {
@@ -100,11 +100,14 @@ bool ReconnectingStep(ReconnectingLink& reconnect, ServerLink& link, const Strea
         return keepGoing();
     }
     {
-        std::unique_lock lock(control.mutex);
-        if (control.wake.wait_until(lock, reconnect.NextAttempt(), [&] { return control.stop; })) return false;
+        MutexLock lock(control.mutex);
+        const auto due = reconnect.NextAttempt();
+        while (!control.stop)
+            if (control.wake.wait_until(lock, due) == std::cv_status::timeout) break;
+        if (control.stop) return false;
     }
     if (reconnect.Attempt() && reconnected) {
-        std::lock_guard lock(control.mutex);
+        MutexLock lock(control.mutex);
         reconnected();
     }
     return keepGoing();

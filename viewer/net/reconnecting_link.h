@@ -11,6 +11,7 @@
 
 #include "link/reconnect_state.h"
 #include "server_link.h"
+#include "thread_safety.h"
 
 // What a status line can show of the link, read from any thread.
 struct LinkStatus {
@@ -56,15 +57,16 @@ private:
     std::uint16_t greetingCounter;
     ReconnectState state;
     bool started = false;
-    mutable std::mutex statusMutex;
-    LinkStatus status;
+    mutable Mutex statusMutex;
+    LinkStatus status GUARDED_BY(statusMutex);
 };
 
 // What a reconnecting network thread shares with its window: the lock, the
 // condition that wakes a pause, and the flag that ends streaming.
 struct StreamControl {
-    std::mutex& mutex;
-    std::condition_variable& wake;
+    Mutex& mutex;
+    std::condition_variable_any& wake;
+    // Read under `mutex` only.
     const bool& stop;
 };
 
@@ -73,4 +75,5 @@ struct StreamControl {
 // and one attempt, with `reconnected` run under the lock once it succeeds.
 // False once streaming must stop.
 bool ReconnectingStep(ReconnectingLink& reconnect, ServerLink& link, const StreamControl& control,
-                      const std::function<void()>& exchange, const std::function<void()>& reconnected = {});
+                      const std::function<void()>& exchange, const std::function<void()>& reconnected = {})
+    EXCLUDES(control.mutex);

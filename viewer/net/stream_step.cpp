@@ -22,7 +22,7 @@ float GroundSpan(const Vec3& a, const Vec3& b) {
 }
 
 // Under sceneMutex: nodes named in the list that the store does not know, as wanted.
-void AddAnnounced(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) {
+void AddAnnounced(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) REQUIRES(store.sceneMutex) {
     const int before = store.nodesTotal;
     for (const wire::NodeRecord& record : reply) {
         const std::int32_t id = std::int32_t(record.id);
@@ -49,7 +49,7 @@ bool SameBox(const CSceneNode& node, const wire::NodeRecord& record) {
 
 // Under sceneMutex, after a reconnect: a held node that the new server does
 // not list with the same box and object count is not its node, and goes.
-void ForgetUnconfirmed(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) {
+void ForgetUnconfirmed(CSceneStore& store, const std::vector<wire::NodeRecord>& reply) REQUIRES(store.sceneMutex) {
     std::unordered_map<std::int32_t, const wire::NodeRecord*> listed;
     for (const wire::NodeRecord& record : reply) listed.emplace(std::int32_t(record.id), &record);
     for (auto it = store.nodes.begin(); it != store.nodes.end();) {
@@ -70,7 +70,7 @@ void ForgetUnconfirmed(CSceneStore& store, const std::vector<wire::NodeRecord>& 
 // Under sceneMutex: a refused node is asked for again once the camera has
 // moved on from where it was refused (it may be among the nearest now), so a
 // full store standing still does not ask for it over and over.
-void RetryRefused(CSceneStore& store, const Vec3& target) {
+void RetryRefused(CSceneStore& store, const Vec3& target) REQUIRES(store.sceneMutex) {
     for (auto& [id, node] : store.nodes)
         if (node.state == NodeState::Refused && GroundSpan(target, node.refusedAt) >= kNodesAgainAfter)
             node.state = NodeState::Wanted;
@@ -79,7 +79,7 @@ void RetryRefused(CSceneStore& store, const Vec3& target) {
 // Under sceneMutex: the wanted nodes nearest the target, marked as requested;
 // wanted nodes the camera has left are forgotten, so they are named again
 // when it comes back.
-std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& target) {
+std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& target) REQUIRES(store.sceneMutex) {
     RetryRefused(store, target);
     std::vector<std::pair<float, std::int32_t>> wanted;
     for (auto it = store.nodes.begin(); it != store.nodes.end();) {
@@ -107,7 +107,7 @@ std::vector<std::int32_t> TakeNearestWanted(CSceneStore& store, const Vec3& targ
     return ids;
 }
 
-bool AnyWanted(const CSceneStore& store) {
+bool AnyWanted(const CSceneStore& store) REQUIRES(store.sceneMutex) {
     return std::any_of(store.nodes.begin(), store.nodes.end(),
                        [](const auto& entry) { return entry.second.state == NodeState::Wanted; });
 }
@@ -118,9 +118,9 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
     Vec3 target;
     bool askNodes = true;
     {
-        std::unique_lock lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         if (!store.pendingObjects.empty()) {
-            store.pendingTaken.wait(lock, [&] { return store.pendingObjects.empty() || store.stopStreaming; });
+            while (!store.pendingObjects.empty() && !store.stopStreaming) store.pendingTaken.wait(lock);
             return;
         }
         target = store.networkCamera.target;
@@ -135,7 +135,7 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
 
     std::vector<std::int32_t> ids;
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         if (askNodes) {
             store.nodesAsked = true;
             store.nodesAskedAt = target;
@@ -150,7 +150,7 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
     std::vector<ObjectRecordBytes> objects = link.RequestNodeObjects(ids);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     const Vec3 now = store.networkCamera.target;
     const bool lost = !link.IsConnected();
     // The next batch follows what this one showed of the link.
@@ -182,7 +182,7 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
 void RunStreaming(ServerLink& link, CSceneStore& store) {
     while (link.IsConnected()) {
         {
-            std::lock_guard lock(store.sceneMutex);
+            MutexLock lock(store.sceneMutex);
             if (store.stopStreaming) return;
         }
         StreamStep(link, store);

@@ -7,7 +7,7 @@
 // One exchange. `sceneMutex` is held only for three short sections, never while
 // the link talks to the server; while records wait for the main thread it
 // sleeps until they are taken.
-void StreamStep(ServerLink& link, CSceneStore& store);
+void StreamStep(ServerLink& link, CSceneStore& store) EXCLUDES(store.sceneMutex);
 
 // StreamStep over and over while the link is up and nobody asked to stop.
-void RunStreaming(ServerLink& link, CSceneStore& store);
+void RunStreaming(ServerLink& link, CSceneStore& store) EXCLUDES(store.sceneMutex);

@@ -28,7 +28,7 @@ void Connect(ViewerContext& context, const ViewerOptions& options) {
 bool Stream() {
     const bool more = stream->Step();
     const bool connected = serverLink.IsConnected();
-    const auto lock = store->Lock();
+    MutexLock lock(store->sceneMutex);
     store->link.connected = connected;
     store->link.everConnected = store->link.everConnected || connected;
     store->link.nextAttempt = stream->NextAttempt();
@@ -37,8 +37,8 @@ bool Stream() {
 
 bool Status(ViewerContext& context, StatusState& state) {
     CSceneStore& sceneStore = context.sceneStore;
-    const auto lock = sceneStore.Lock();
-    const CSceneStore::LinkReport& link = sceneStore.link;
+    MutexLock lock(sceneStore.sceneMutex);
+    const CSceneStore::LinkReport link = sceneStore.link;
     state.link = !link.everConnected ? StatusState::Link::Connecting
                  : link.connected    ? StatusState::Link::Connected
                                      : StatusState::Link::Lost;

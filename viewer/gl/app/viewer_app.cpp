@@ -71,7 +71,7 @@ void Display(ViewerContext& viewer) {
     }
     TitleState9 title;
     {
-        const auto lock = viewer.sceneStore.Lock();
+        MutexLock lock(viewer.sceneStore.sceneMutex);
         title.nodesTotal = viewer.sceneStore.nodesTotal;
         title.objectsTotal = viewer.sceneStore.objectsTotal;
     }
@@ -104,7 +104,7 @@ void Idle(ViewerContext& viewer) {
     float clear = camera.distance;
     float centreHit = hooks.farPlane;
     {
-        const auto lock = viewer.sceneStore.Lock();
+        MutexLock lock(viewer.sceneStore.sceneMutex);
         clear = hooks.clearArm ? hooks.clearArm(viewer) : ClearArmLength(viewer.sceneStore.nodes, camera);
         const float arm = springArm.Step(clear, camera.distance, dt);
         camera.armLength = arm < camera.distance ? arm : -1.0f;
@@ -116,7 +116,7 @@ void Idle(ViewerContext& viewer) {
     if (hooks.ingestObjects) {
         hooks.ingestObjects(viewer);
     } else {
-        const auto lock = viewer.sceneStore.Lock();
+        MutexLock lock(viewer.sceneStore.sceneMutex);
         viewer.sceneStore.networkCamera = viewer.camera;
     }
     glutPostRedisplay();
@@ -223,7 +223,8 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
         camera.pitch = options.camera->pitch;
         camera.UpdateView();
         // The network thread's first request is around the start, not the origin.
-        // (The store is not shared yet.)
+        // (The store is not shared yet; the lock costs nothing and keeps the rule plain.)
+        MutexLock lock(context.sceneStore.sceneMutex);
         context.sceneStore.networkCamera = camera;
     }
 

@@ -11,7 +11,7 @@
 
 struct ViewerContext {
     // The only part shared with the network thread; its members say which
-    // are touched under sceneStore.Lock().
+    // are guarded by its sceneMutex.
     CSceneStore sceneStore;
     CCamera camera;  // main thread only
     CLight light;

@@ -128,7 +128,7 @@ int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLigh
     const CullingView frame = MakeCullingView(camera, cullingMode);
     int kept = 0;
     {
-        const auto lock = store.Lock();
+        MutexLock lock(store.sceneMutex);
         kept = SelectVisible(store.nodes, frame, visibleObjects);
     }
     frameStats.AddCullingTime(Seconds() - start);

@@ -54,7 +54,7 @@ void TrimFarthest(ObjectMap& objects, const Vec3& target, std::size_t budget) {
 }  // namespace
 
 void IngestAreaObjects(CAreaSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel) {
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     if (store.pendingFresh) {
         store.pendingFresh = false;
         std::vector<std::pair<float, std::size_t>> order;
@@ -79,7 +79,7 @@ void IngestAreaObjects(CAreaSceneStore& store, const CCamera& camera, const Obje
 }
 
 void ReplacePendingObjects(CAreaSceneStore& store, std::vector<ObjectRecordBytes> records) {
-    std::lock_guard lock(store.sceneMutex);
+    MutexLock lock(store.sceneMutex);
     store.pendingObjects = std::move(records);
     store.pendingFresh = true;
 }

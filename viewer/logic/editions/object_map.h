@@ -4,11 +4,11 @@
 #include "scene/scene_object.h"
 #include "scene/scene_store.h"
 #include "scene/stream_records.h"
+#include "thread_safety.h"
 
 #include <condition_variable>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <vector>
 
 using ObjectMap = std::map<std::int32_t, CSceneObject>;
@@ -25,17 +25,16 @@ void ApplyObjectRecord(ObjectMap& objects, const ObjectRecordBytes& bytes, const
                        RecordFields fields);
 
 // vexo_08's store, shared with its network thread under `sceneMutex`, which
-// guards `pendingObjects` and `networkCamera` only: `sceneObjects` belongs to
-// the main thread.
+// guards the members marked so: `sceneObjects` belongs to the main thread.
 struct CAreaSceneStore {
+    Mutex sceneMutex;
     ObjectMap sceneObjects;
-    std::vector<ObjectRecordBytes> pendingObjects;
+    std::vector<ObjectRecordBytes> pendingObjects GUARDED_BY(sceneMutex);
     // Set by ReplacePendingObjects: the pending records are a new answer.
-    bool pendingFresh = false;
-    CCamera networkCamera;
-    std::mutex sceneMutex;
-    bool stopStreaming = false;
-    std::condition_variable stopped;
+    bool pendingFresh GUARDED_BY(sceneMutex) = false;
+    CCamera networkCamera GUARDED_BY(sceneMutex);
+    bool stopStreaming GUARDED_BY(sceneMutex) = false;
+    std::condition_variable_any stopped;
     // The most objects held (--budget, as vexo_9's); set before streaming starts.
     std::size_t budgetObjects = StoreBudget{}.objects;
 };
@@ -46,7 +45,8 @@ struct CAreaSceneStore {
 // go until the map fits its budget, and the camera is copied for the
 // network thread. An answer already applied is not applied again: it would
 // change nothing.
-void IngestAreaObjects(CAreaSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel);
+void IngestAreaObjects(CAreaSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel)
+    EXCLUDES(store.sceneMutex);
 
 // The network thread's share: the latest answer replaces whatever is pending.
-void ReplacePendingObjects(CAreaSceneStore& store, std::vector<ObjectRecordBytes> records);
+void ReplacePendingObjects(CAreaSceneStore& store, std::vector<ObjectRecordBytes> records) EXCLUDES(store.sceneMutex);

@@ -33,7 +33,7 @@ constexpr std::size_t kNodeIdOffset = 49;
 
 // Marks the nodes within reach as needed now and makes room for the incoming
 // records, the nearest first.
-void KeepWithinBudget(CSceneStore& store, const Vec3& target) {
+void KeepWithinBudget(CSceneStore& store, const Vec3& target) REQUIRES(store.sceneMutex) {
     std::map<std::int32_t, IncomingNode> incoming;
     for (const ObjectRecordBytes& bytes : store.pendingObjects) {
         wire::ByteReader reader(bytes);
@@ -85,7 +85,7 @@ void Refuse(CSceneStore& store, CSceneNode* node, const Vec3& target) {
 void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel) {
     bool hadRecords = false;
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         ++store.ingestPasses;
         KeepWithinBudget(store, camera.target);
         hadRecords = !store.pendingObjects.empty();
@@ -134,7 +134,7 @@ void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactor
 
 void StopStreaming(CSceneStore& store) {
     {
-        std::lock_guard lock(store.sceneMutex);
+        MutexLock lock(store.sceneMutex);
         store.stopStreaming = true;
     }
     store.pendingTaken.notify_all();

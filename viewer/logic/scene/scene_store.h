@@ -7,32 +7,31 @@
 #include "scene/node_range.h"
 #include "scene/scene_object.h"
 #include "scene/stream_records.h"
+#include "thread_safety.h"
 
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <string>
 #include <vector>
 
 struct CSceneStore {
-    std::mutex sceneMutex;
     // The lock every reader and writer of the guarded members below holds.
-    [[nodiscard]] std::unique_lock<std::mutex> Lock() { return std::unique_lock(sceneMutex); }
+    Mutex sceneMutex;
 
-    // Guarded by sceneMutex, for both threads.
-    std::map<std::int32_t, CSceneNode> nodes;
-    std::vector<ObjectRecordBytes> pendingObjects;
-    CCamera networkCamera;
-    int nodesTotal = 0;  // announced nodes held, as the title shows them
+    // For both threads.
+    std::map<std::int32_t, CSceneNode> nodes GUARDED_BY(sceneMutex);
+    std::vector<ObjectRecordBytes> pendingObjects GUARDED_BY(sceneMutex);
+    CCamera networkCamera GUARDED_BY(sceneMutex);
+    int nodesTotal GUARDED_BY(sceneMutex) = 0;  // announced nodes held, as the title shows them
     // Objects held. The network thread's ForgetNode writes it too (for nodes
     // without objects), so even the main thread reads it under the lock.
-    int objectsTotal = 0;
+    int objectsTotal GUARDED_BY(sceneMutex) = 0;
     // Signalled when `pendingObjects` has been emptied or streaming must stop;
     // the network thread sleeps on it instead of asking again at once.
-    std::condition_variable pendingTaken;
-    bool stopStreaming = false;
+    std::condition_variable_any pendingTaken;
+    bool stopStreaming GUARDED_BY(sceneMutex) = false;
 
     // Written by the main thread only (under sceneMutex), so it reads them
     // without the lock.
@@ -40,13 +39,12 @@ struct CSceneStore {
     // Records refused because the store was full of nodes it still needs.
     std::size_t recordsRefused = 0;
 
-    // Guarded by sceneMutex: what the network thread last knew of its link,
-    // for the window's status line.
+    // What the network thread last knew of its link, for the window's status line.
     struct LinkReport {
         bool connected = false;
         bool everConnected = false;
         std::chrono::steady_clock::time_point nextAttempt{};
-    } link;
+    } link GUARDED_BY(sceneMutex);
 
     // Set at start-up, before the network thread runs; read by both.
     StoreBudget budget;
@@ -71,15 +69,16 @@ using ObjectFactory = std::function<CSceneObject(const std::string& modelName)>;
 // within its budget the store lets go of nodes the camera left behind, then
 // of the farthest, for nearer incoming nodes; records that still do not fit
 // are refused.
-void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel);
+void IngestObjects(CSceneStore& store, const CCamera& camera, const ObjectFactory& createFromModel)
+    EXCLUDES(store.sceneMutex);
 
-// Under sceneMutex: removes the node with its objects and counts.
+// Removes the node with its objects and counts.
 // The renderer keeps nothing per object beyond the frame that drew it, so
 // dropping a node from the store releases all it holds.
-void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node);
+void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator node) REQUIRES(store.sceneMutex);
 
-// Under sceneMutex: the store holds nodes and every one of them has its objects.
-bool TownHeld(const CSceneStore& store);
+// The store holds nodes and every one of them has its objects.
+bool TownHeld(const CSceneStore& store) REQUIRES(store.sceneMutex);
 
 // Wakes the network thread for good.
-void StopStreaming(CSceneStore& store);
+void StopStreaming(CSceneStore& store) EXCLUDES(store.sceneMutex);
