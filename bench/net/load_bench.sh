@@ -10,7 +10,10 @@
 # server that only delays, with the same client in the same run.
 # Usage: bench/net/load_bench.sh [seconds per run, default 10]
 # Environment: SERVER_CORES (the core sets to run on, default "8 8-11"),
-# CLIENT_CORES (default 12-14), REPEAT (default 2). The server's NetworkThreads
+# CLIENT_CORES (default 12-14), REPEAT (default 2), SERVERS (builds to set
+# side by side, each run in every round: "NAME=PATH ...", default
+# "server=build/bin/server"), CASES (which to run of "small big delay idle",
+# default all). The server's NetworkThreads
 # and ReplyThreads are set to the number of cores it is given. Needs a build
 # (scripts/build) with the town content in build/town.
 set -euo pipefail
@@ -20,6 +23,11 @@ secs="${1:-10}"
 server_core_sets="${SERVER_CORES:-8 8-11}"
 client_cores="${CLIENT_CORES:-12-14}"
 repeat="${REPEAT:-2}"
+servers="${SERVERS:-server=$bin/server}"
+cases="${CASES:-small big delay idle}"
+wanted() { case " $cases " in *" $1 "*) return 0 ;; esac; return 1; }
+server_bin="$bin/server"
+who=server
 cores=8
 threads=1
 # shellcheck source=bench_processes.sh
@@ -38,7 +46,7 @@ server() {
 <ReplyThreads value="$threads"/><NetworkThreads value="$threads"/></Net>
 <Voln><Size width="30" height="30"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$3"/></Command></Settings>
 XML
-  (cd "$dir" && exec taskset -c "$cores" "$bin/server" > "$dir/out.txt") &
+  (cd "$dir" && exec taskset -c "$cores" "$server_bin" > "$dir/out.txt") &
   server_pid=$!
   pids+=("$server_pid")
   wait_port "$server_pid" "$port"
@@ -64,10 +72,10 @@ load() {
   rate="$(echo "$out" | sed -n 's/^replies [0-9]* (\([0-9]*\)\/s).*/\1/p')"
   cpu="$(per_reply $((after - before)) "${replies:-0}")"
   echo "cpu: $(ticks_ms $((after - before))) ms, $cpu µs per reply"
-  record "$name, cores $cores" server "${rate:-0}" "$cpu"
+  record "$name, cores $cores" "$who" "${rate:-0}" "$cpu"
   local worst
   worst="$(echo "$out" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
-  case " $* " in *" --ping "*) [ -n "$worst" ] && record "$name, cores $cores" "server worst over ping ms" "$worst" 0 ;; esac
+  case " $* " in *" --ping "*) [ -n "$worst" ] && record "$name, cores $cores" "$who worst over ping ms" "$worst" 0 ;; esac
   return 0
 }
 
@@ -123,26 +131,51 @@ delay_only() {
 
 echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u +%Y-%m-%d), load $(cut -d' ' -f1-3 /proc/loadavg), server cores: $server_core_sets, client cores $client_cores, $repeat rounds of $secs s"
 
+# each_server COMMAND...: runs it once per build of SERVERS, with $server_bin
+# and $who set.
+each_server() {
+  local entry
+  for entry in $servers; do
+    who="${entry%%=*}"
+    server_bin="${entry#*=}"
+    "$@"
+  done
+}
 # Area R600 around the town's middle: ObjectsLimit 100 gives 9,615-byte
 # replies, 3000 gives 288,015 bytes.
+small() {
+  server 0 0 100
+  load "Area R600 L100 (9,615 B), 50 connections" "$server_pid" --connections 50 --mix area --radius 600 --spread 100
+  load "Area R600 L100 (9,615 B), 500 connections" "$server_pid" --connections 500 --mix area --radius 600 --spread 100
+  stop "$server_pid"
+}
+big() {
+  server 0 0 3000
+  load "Area R600 L3000 (288,015 B), 50 connections" "$server_pid" --connections 50 --mix area --radius 600 --spread 100
+  stop "$server_pid"
+}
+delayed() {
+  server 100 100 100
+  load "ping 100, 500 connections, Greeting" "$server_pid" --connections 500 --mix greeting --ping 100
+  stop "$server_pid"
+}
+
 for round in $(seq "$repeat"); do
   for cores in $server_core_sets; do
     threads="$(taskset -c "$cores" nproc)"
-    server 0 0 100
-    load "Area R600 L100 (9,615 B), 50 connections" "$server_pid" --connections 50 --mix area --radius 600 --spread 100
-    load "Area R600 L100 (9,615 B), 500 connections" "$server_pid" --connections 500 --mix area --radius 600 --spread 100
-    stop "$server_pid"
-    nginx_run 9615 on "Area R600 L100 (9,615 B), 50 connections"
-    nginx_run 9615 off "Area R600 L100 (9,615 B), 50 connections"
-    server 0 0 3000
-    load "Area R600 L3000 (288,015 B), 50 connections" "$server_pid" --connections 50 --mix area --radius 600 --spread 100
-    stop "$server_pid"
-    nginx_run 288015 on "Area R600 L3000 (288,015 B), 50 connections"
-    nginx_run 288015 off "Area R600 L3000 (288,015 B), 50 connections"
+    if wanted small; then
+      each_server small
+      nginx_run 9615 on "Area R600 L100 (9,615 B), 50 connections"
+      nginx_run 9615 off "Area R600 L100 (9,615 B), 50 connections"
+    fi
+    if wanted big; then
+      each_server big
+      nginx_run 288015 on "Area R600 L3000 (288,015 B), 50 connections"
+      nginx_run 288015 off "Area R600 L3000 (288,015 B), 50 connections"
+    fi
+    wanted delay || continue
     # The delay alone, against a server that does nothing else.
-    server 100 100 100
-    load "ping 100, 500 connections, Greeting" "$server_pid" --connections 500 --mix greeting --ping 100
-    stop "$server_pid"
+    each_server delayed
     delay_only 100
     echo "== one-thread timerfd delay server"
     before="$(cpu_ticks "$delay_pid")"
@@ -156,6 +189,9 @@ done
 
 cores="${server_core_sets%% *}"
 threads=1
+server_bin="${servers%% *}"
+server_bin="${server_bin#*=}"
+wanted idle && {
 echo "== idle: CPU of the server over 10 s with 100 connections open"
 server 0 0 100
 python3 - "$port" <<'PY' &
@@ -172,6 +208,7 @@ after="$(cpu_ticks "$server_pid")"
 echo "cpu time: $(ticks_ms $((after - before))) ms in 10 s"
 wait "$idle_pid" || true
 stop "$server_pid"
+}
 
 echo
 echo "== summary: case | who | replies/s (or ms) per round | mean | CPU µs per reply, mean"

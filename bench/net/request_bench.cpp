@@ -26,6 +26,8 @@ struct BenchTown {
     object::ServerScene demo{1, 1};
     std::unique_ptr<object::ServerScene> scene;
     std::unique_ptr<net::RequestHandler> handler;
+    // The default ObjectsLimit: the largest Area replies.
+    std::unique_ptr<net::RequestHandler> fullHandler;
 
     explicit BenchTown(int size) {
         const std::filesystem::path root = TOWN_RUNTIME_DIR;
@@ -39,6 +41,7 @@ struct BenchTown {
         town::BuildContext ctx{catalogue, files, settings, random};
         scene = town::GenerateTown(ctx, 50.0f);
         handler = std::make_unique<net::RequestHandler>(demo, *scene, 100);
+        fullHandler = std::make_unique<net::RequestHandler>(demo, *scene, 3000);
     }
 };
 
@@ -49,15 +52,16 @@ BenchTown& TownOfSize(int size) {
     return *t;
 }
 
-void Answer(benchmark::State& state, const std::vector<uint8_t>& request) {
+void Answer(benchmark::State& state, const std::vector<uint8_t>& request, bool fullLimit = false) {
     BenchTown& t = TownOfSize(static_cast<int>(state.range(0)));
+    const net::RequestHandler& handler = fullLimit ? *t.fullHandler : *t.handler;
     net::Query q;
     q.message = request;
-    std::vector<uint8_t> reply;
+    net::ReplyBytes reply;
     size_t bytes = 0;
     for (auto _ : state) {
         reply.clear();
-        t.handler->HandleQuery(q, size_t{64} << 20, reply);
+        handler.HandleQuery(q, size_t{64} << 20, reply);
         bytes += reply.size();
         benchmark::DoNotOptimize(reply.data());
     }
@@ -75,6 +79,7 @@ void BM_NodeDirectoryBuild(benchmark::State& state) {
 void BM_Greeting(benchmark::State& state) { Answer(state, wire::GreetingRequest()); }
 void BM_AreaRadius40(benchmark::State& state) { Answer(state, wire::AreaRequest({0, 0, 0, 40})); }
 void BM_AreaRadius600(benchmark::State& state) { Answer(state, wire::AreaRequest({0, 0, 0, 600})); }
+void BM_AreaRadius600Limit3000(benchmark::State& state) { Answer(state, wire::AreaRequest({0, 0, 0, 600}), true); }
 void BM_NodesRadius600(benchmark::State& state) { Answer(state, wire::NodesRequest({0, 0, 0, 600})); }
 
 // A viewer's first NodeObjects: every node its first Nodes reply listed.
@@ -89,6 +94,7 @@ BENCHMARK(BM_NodeDirectoryBuild)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecon
 BENCHMARK(BM_Greeting)->Arg(50);
 BENCHMARK(BM_AreaRadius40)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_AreaRadius600)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AreaRadius600Limit3000)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodesRadius600)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NodeObjectsRadius600)->Arg(50)->Arg(200)->Unit(benchmark::kMicrosecond);
 

@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         q.message.assign(rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(check.size));
         rest = rest.subspan(check.size);
 
-        std::vector<uint8_t> reply;
+        net::ReplyBytes reply;
         const net::QueryResult result = handler->HandleQuery(q, kMaxReply, reply);
         if (reply.empty()) continue;
         if (reply.size() > kMaxReply || result.exceedsCap) std::abort();

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "query_answer.h"
+#include "reply_bytes.h"
 #include "reply_order.h"
 
 namespace net {
@@ -26,7 +27,7 @@ struct Connection {
     size_t inputStart = 0;
 
     // Replies not yet taken by the socket; the front one from outputOffset on.
-    std::deque<std::vector<uint8_t>> output;
+    std::deque<ReplyBytes> output;
     size_t outputOffset = 0;
     size_t outputBytes = 0;
     // A send failed: the peer is gone.

@@ -132,7 +132,7 @@ SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_cl
             }
             sent -= left;
             // Every queued buffer is a whole reply, header first.
-            const std::vector<uint8_t>& whole = c.output.front();
+            const ReplyBytes& whole = c.output.front();
             if (meter && whole.size() >= wire::MessageHeader::kSize)
                 meter->ReplySent(whole[wire::MessageHeader::kSize - 1], whole.size());
             keep.Give(std::move(c.output.front()));

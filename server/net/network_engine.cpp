@@ -14,6 +14,7 @@
 #include "network_loop.h"
 #include "server_clock.h"
 #include "socket_util.h"
+#include "usable_cores.h"
 
 namespace net {
 
@@ -30,15 +31,16 @@ size_t DefaultMemoryBudget() {
     return static_cast<size_t>(pages) / 16 * static_cast<size_t>(pageSize);
 }
 
-unsigned DefaultNetworkThreads() {
-    return std::clamp(std::thread::hardware_concurrency() / 2, 1u, kMaxDefaultNetworkThreads);
-}
+unsigned DefaultNetworkThreads(unsigned cores) { return std::clamp(cores / 2, 1u, kMaxDefaultNetworkThreads); }
+
+unsigned DefaultNetworkThreads() { return DefaultNetworkThreads(UsableCores()); }
 
 NetworkEngine::NetworkEngine(EngineOptions options, QueryHandler handler)
     : options_(std::move(options)),
       handler_(std::move(handler)),
       budget_(options_.memoryBudget ? options_.memoryBudget : DefaultMemoryBudget()),
-      replyThreads_(options_.replyThreads ? options_.replyThreads : std::max(1u, std::thread::hardware_concurrency())) {
+      replyThreads_(options_.replyThreads ? options_.replyThreads : UsableCores()),
+      cores_(UsableCores()) {
     unsigned loops = options_.networkThreads ? options_.networkThreads : DefaultNetworkThreads();
     if (options_.metrics) {
         metrics_ = std::make_unique<metrics::ServerMetrics>(loops);
@@ -258,7 +260,7 @@ QueryAnswer NetworkEngine::Answer(QueryJob& job) {
             a.computed = true;
         } catch (const std::bad_alloc&) {
             // This one answer is lost, not the server: its client is closed.
-            std::vector<uint8_t>().swap(a.reply);
+            ReplyBytes().swap(a.reply);
             a.result = {};
             a.outOfMemory = true;
         }
@@ -286,7 +288,7 @@ void NetworkEngine::Worker() {
         } catch (const std::bad_alloc&) {
             // The hand-over could not grow: without its reply the answer
             // still tells the loop to close the client rather than wait.
-            std::vector<uint8_t>().swap(answer.reply);
+            ReplyBytes().swap(answer.reply);
             answer.outOfMemory = true;
             try {
                 loop.ReturnAnswer(std::move(answer));

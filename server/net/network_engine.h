@@ -43,7 +43,7 @@ struct EngineOptions {
     // until it is back below 90 %; one of them that takes nothing of its
     // replies for a second meanwhile is closed. 0: DefaultMemoryBudget().
     size_t memoryBudget = 0;
-    // Threads that answer queries; 0: one per core.
+    // Threads that answer queries; 0: one per usable core (UsableCores).
     unsigned replyThreads = 0;
     // Threads that move the bytes, each with its own connections; 0:
     // DefaultNetworkThreads().
@@ -62,13 +62,16 @@ struct EngineOptions {
 
 // A sixteenth of the machine's physical memory.
 size_t DefaultMemoryBudget();
-// One per two cores, at most eight.
+// One per two cores, at least one, at most eight; without an argument, of
+// the usable cores.
+unsigned DefaultNetworkThreads(unsigned cores);
 unsigned DefaultNetworkThreads();
 
 // Answers one query: fills reply with the whole reply message (header
 // included; left empty when nothing is sent), at most maxReplyBytes long.
-// Called on several threads at once.
-using QueryHandler = std::function<QueryResult(const Query&, size_t maxReplyBytes, std::vector<uint8_t>& reply)>;
+// reply comes empty, often with an earlier reply's capacity; growing it does
+// not zero it. Called on several threads at once.
+using QueryHandler = std::function<QueryResult(const Query&, size_t maxReplyBytes, ReplyBytes& reply)>;
 
 // The server's connections: network loops (NetworkLoop), each on its own
 // thread with its own connections, accept, read requests and send each reply
@@ -121,6 +124,8 @@ private:
     size_t Share() const;
     size_t TotalHeld() const;
     size_t TotalConnections() const;
+    // Every usable core has a network thread of its own.
+    bool LoopsFillTheCores() const { return ActiveLoops().size() >= cores_; }
     // The budget split evenly among the connections: above it a client's
     // reading is held back while everything held passes the budget.
     size_t EvenPart() const;
@@ -140,6 +145,7 @@ private:
     QueryHandler handler_;
     size_t budget_;
     unsigned replyThreads_;
+    const unsigned cores_;
     int listenFd_ = -1;
     std::atomic<bool> keepRunning_{true};
     // A loop closed a socket: a shortage of descriptors may be over.

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <new>
 
+#include "answer_place.h"
 #include "connection_io.h"
 #include "console_line.h"
 #include "message_header.h"
@@ -27,10 +28,6 @@ static_assert(EventLoop::kWakeId == 1);
 constexpr uint64_t kFirstConnectionId = 2;
 constexpr int kMaxAcceptsPerWake = 64;
 constexpr auto kAcceptRetry = std::chrono::milliseconds(250);
-// A query due at once whose reply is at most this large is answered on the
-// network thread: its work costs less than waking a reply thread and being
-// woken back. Larger ones go to the pool.
-constexpr size_t kAnswerAtOnceBytes = 32 * 1024;
 // Sent reply buffers kept for reuse, in all, and the largest one kept.
 constexpr size_t kKeptReplyBytes = size_t{32} << 20;
 constexpr size_t kLargestKeptReply = size_t{1} << 20;
@@ -482,7 +479,7 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
             dueTimes_.emplace(job.due, DueSlot{c.id, job.arrival});
             c.order.BookDue();
             // A small reply would hold a large kept buffer for nothing.
-            if (job.replyBound == 0 || job.replyBound > kAnswerAtOnceBytes) job.buffer = buffers_.Take();
+            if (job.replyBound == 0 || job.replyBound > AnswerPlace::kSmallReply) job.buffer = buffers_.Take();
             // Sent by SendFallenDue, in due order behind any earlier query still at work.
             if (delay == 0 && AnswerOnThisThread(c, job)) continue;
             c.order.QueueForWork(std::move(job));
@@ -680,8 +677,7 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
 }
 
 bool NetworkLoop::AnswerOnThisThread(Connection& c, QueryJob& job) {
-    // Without a bound the work may be anything: the pool takes it.
-    if (job.replyBound == 0 || job.replyBound > kAnswerAtOnceBytes) return false;
+    if (!AnswerPlace::OnLoop(job.replyBound, engine_.LoopsFillTheCores())) return false;
     QueryAnswer a = engine_.Answer(job);
     Reweigh(c, a);
     c.order.AddAnswer(std::move(a));

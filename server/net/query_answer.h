@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "query.h"
+#include "reply_bytes.h"
 
 namespace net {
 
@@ -33,7 +34,7 @@ struct QueryJob {
     std::chrono::steady_clock::time_point due{};
     std::shared_ptr<const std::atomic<bool>> gone;
     // A buffer of a reply already sent, for this one.
-    std::vector<uint8_t> buffer;
+    ReplyBytes buffer;
 };
 
 // A reply thread's answer, on its way back to the network thread.
@@ -54,7 +55,7 @@ struct QueryAnswer {
     uint64_t computeNs = 0;
     std::chrono::steady_clock::time_point due{};
     QueryResult result;
-    std::vector<uint8_t> reply;
+    ReplyBytes reply;
 };
 
 }  // namespace net

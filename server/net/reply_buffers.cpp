@@ -2,16 +2,16 @@
 
 namespace net {
 
-std::vector<uint8_t> ReplyBuffers::Take() {
+ReplyBytes ReplyBuffers::Take() {
     if (free_.empty()) return {};
-    std::vector<uint8_t> b = std::move(free_.back());
+    ReplyBytes b = std::move(free_.back());
     free_.pop_back();
     keptBytes_ -= b.capacity();
     b.clear();
     return b;
 }
 
-void ReplyBuffers::Give(std::vector<uint8_t>&& buffer) {
+void ReplyBuffers::Give(ReplyBytes&& buffer) {
     size_t bytes = buffer.capacity();
     if (bytes == 0 || bytes > maxBuffer_ || keptBytes_ + bytes > maxBytes_) return;
     keptBytes_ += bytes;
@@ -19,7 +19,7 @@ void ReplyBuffers::Give(std::vector<uint8_t>&& buffer) {
 }
 
 void ReplyBuffers::Clear() {
-    std::vector<std::vector<uint8_t>>().swap(free_);
+    std::vector<ReplyBytes>().swap(free_);
     keptBytes_ = 0;
 }
 

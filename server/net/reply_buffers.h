@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "reply_bytes.h"
+
 namespace net {
 
 // Reply buffers handed back once sent, for the next replies: a fresh buffer
@@ -15,8 +17,8 @@ public:
     ReplyBuffers(size_t maxBytes, size_t maxBuffer) : maxBytes_(maxBytes), maxBuffer_(maxBuffer) {}
 
     // An empty buffer, with the capacity of one sent before when there is one.
-    std::vector<uint8_t> Take();
-    void Give(std::vector<uint8_t>&& buffer);
+    ReplyBytes Take();
+    void Give(ReplyBytes&& buffer);
 
     size_t KeptBytes() const { return keptBytes_; }
     // Lets every kept buffer go.
@@ -25,7 +27,7 @@ public:
 private:
     const size_t maxBytes_;
     const size_t maxBuffer_;
-    std::vector<std::vector<uint8_t>> free_;
+    std::vector<ReplyBytes> free_;
     size_t keptBytes_ = 0;
 };
 

@@ -16,9 +16,9 @@ namespace {
 using wire::MessageHeader;
 using wire::MessageType;
 
-// Sizes reply for payloadSize bytes and writes its header; the payload
-// follows through the returned writer.
-wire::ByteWriter StartReply(std::vector<uint8_t>& reply, uint8_t type, size_t payloadSize) {
+// Sizes reply for payloadSize bytes (unzeroed: every byte is written once)
+// and writes its header; the payload follows through the returned writer.
+wire::ByteWriter StartReply(ReplyBytes& reply, uint8_t type, size_t payloadSize) {
     reply.resize(MessageHeader::kSize + payloadSize);
     wire::ByteWriter w(reply);
     MessageHeader h;
@@ -36,7 +36,7 @@ size_t ObjectListSize(size_t count) { return wire::kCountSize + count * wire::Ob
 // Object list replies: the count, then records copied from their encoded bytes.
 class ObjectListReply {
 public:
-    ObjectListReply(std::vector<uint8_t>& reply, uint8_t type, size_t count) {
+    ObjectListReply(ReplyBytes& reply, uint8_t type, size_t count) {
         wire::ByteWriter w = StartReply(reply, type, ObjectListSize(count));
         w.U32(static_cast<uint32_t>(count));
         at_ = reply.data() + w.Position();
@@ -106,7 +106,7 @@ RequestHandler::RequestHandler(const object::ServerScene& demoScene, const objec
     nodeFirst_.push_back(static_cast<uint32_t>(nodeSlots_.size()));
 }
 
-QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) const {
+QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, ReplyBytes& reply) const {
     auto message = wire::ParseMessage(q.message);
     if (!message) return {};
     wire::ByteReader in(message->payload);

@@ -26,7 +26,7 @@ public:
 
     // The reply message for a query; payloadBytes is the payload size (0 for
     // a type that gets no reply).
-    QueryResult HandleQuery(const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) const;
+    QueryResult HandleQuery(const Query& q, size_t maxReplyBytes, ReplyBytes& reply) const;
 
     const NodeDirectory& Nodes() const { return nodes_; }
 

@@ -77,7 +77,7 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     auto* handler = new RequestHandler(demoScene, town, settings.objectsLimit);
     options.replyBound = [handler](std::span<const uint8_t> message) { return handler->ReplyBound(message); };
     auto* engine =
-        new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
+        new NetworkEngine(options, [handler](const Query& q, size_t maxReplyBytes, ReplyBytes& reply) {
             return handler->HandleQuery(q, maxReplyBytes, reply);
         });
 

@@ -6,6 +6,7 @@
 #include <iostream>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
@@ -15,6 +16,7 @@
 #include <atomic>
 #include <deque>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -49,7 +51,7 @@ public:
         options.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         options.listenAddress.sin_port = 0;
         if (!options.drawRandom) options.drawRandom = [this] { return NextDraw(); };
-        engine_ = std::make_unique<NetworkEngine>(options, [this](const Query& q, size_t, std::vector<uint8_t>& reply) {
+        engine_ = std::make_unique<NetworkEngine>(options, [this](const Query& q, size_t, ReplyBytes& reply) {
             return QueryResult{Answer(q, reply)};
         });
         EXPECT_TRUE(engine_->Listen());
@@ -77,7 +79,7 @@ private:
         draws_.pop_front();
         return d;
     }
-    uint32_t Answer(const Query& q, std::vector<uint8_t>& reply) {
+    uint32_t Answer(const Query& q, ReplyBytes& reply) {
         ++handled_;
         uint8_t type = TypeOf(q.message);
         if (type == 9) return 0;
@@ -87,7 +89,8 @@ private:
         if (type == 5 && q.message.size() > 11) std::this_thread::sleep_for(std::chrono::milliseconds(q.message[11]));
         std::vector<uint8_t> payload(q.message.begin() + 11, q.message.end());
         payload.resize(payload.size() + padding_, 0xAB);
-        reply = wire::MessageCodec::Instance().Frame(type, payload);
+        const std::vector<uint8_t> framed = wire::MessageCodec::Instance().Frame(type, payload);
+        reply.assign(framed.begin(), framed.end());
         return static_cast<uint32_t>(payload.size());
     }
 
@@ -562,7 +565,7 @@ TEST(NetworkEngine, ReadingPausesWhileTooManyRequestBytesWaitForTheirReplies) {
     EngineOptions o = Quiet();
     o.listenAddress.sin_family = AF_INET;
     o.listenAddress.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    NetworkEngine engine(o, [](const Query&, size_t, std::vector<uint8_t>&) { return QueryResult{}; });
+    NetworkEngine engine(o, [](const Query&, size_t, ReplyBytes&) { return QueryResult{}; });
     const rlimit none{0, 0};
     setrlimit(RLIMIT_NOFILE, &none);
     const bool listening = engine.Listen();
@@ -650,12 +653,36 @@ TEST(NetworkEngine, ReplyLargerThanTheCapReachesAClientThatReads) {
 // is paused and resumed as its replies go; every request is answered
 // without any other event to wake the loop (three idle clients stay
 // connected). The loop path (cheap, due at once) and the pool path both.
+// This thread, and the threads it starts from now on, run on one core only:
+// a server that an operator pinned to it. Undone at the end of the scope.
+class OnOneCore {
+public:
+    OnOneCore() {
+        EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
+        int first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &before_)) ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    ~OnOneCore() { sched_setaffinity(0, sizeof before_, &before_); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+
+private:
+    cpu_set_t before_;
+};
+
 TEST(NetworkEngine, PipelinedRequestsAreAllAnswered) {
     struct Case {
         const char* name;
         int requests;
         size_t bound;  // each request's charge: 1 MiB share / bound fit at once
         uint32_t pingMin, pingMax;
+        // One core, so that its one loop fills the cores: large replies too
+        // are answered on the loop.
+        bool oneCore = false;
     };
     const Case cases[] = {
         {"within the share, on the loop, ping 0", 20, 30u << 10, 0, 0},
@@ -669,9 +696,14 @@ TEST(NetworkEngine, PipelinedRequestsAreAllAnswered) {
         {"beyond the share, fixed ping", 300, 30u << 10, 15, 15},
         {"beyond the share, random ping, on the loop", 300, 30u << 10, 0, 20},
         {"beyond the share, random ping, at the pool", 300, 40u << 10, 0, 20},
+        {"large, one core, on the loop, ping 0", 300, 200u << 10, 0, 0, true},
+        {"large, one core, ping 1", 300, 200u << 10, 1, 1, true},
+        {"larger than a loop answers, one core, ping 0", 20, 2u << 20, 0, 0, true},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
+        std::optional<OnOneCore> pinned;
+        if (k.oneCore) pinned.emplace();
         EngineOptions o = Quiet();
         o.networkThreads = 1;
         o.memoryBudget = 4u << 20;

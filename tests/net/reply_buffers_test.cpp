@@ -21,13 +21,13 @@ TEST(ReplyBuffers, GivesBackEmptyBuffersWithinItsLimits) {
     for (const Case& k : cases) {
         ReplyBuffers buffers(1000, 600);
         for (size_t capacity : k.given) {
-            std::vector<uint8_t> b(capacity, 0x5A);
+            ReplyBytes b(capacity, 0x5A);
             buffers.Give(std::move(b));
         }
         EXPECT_EQ(buffers.KeptBytes(), k.keptBytes) << k.name;
         // What was sent before never shows in the next reply.
         while (buffers.KeptBytes() > 0) {
-            std::vector<uint8_t> b = buffers.Take();
+            ReplyBytes b = buffers.Take();
             EXPECT_TRUE(b.empty()) << k.name;
             EXPECT_GT(b.capacity(), 0u) << k.name;
         }

@@ -13,6 +13,7 @@
 #include "../generator/town_fixture.h"
 #include "town_build.h"
 #include "town_files.h"
+#include "used_reply_buffer.h"
 
 namespace net {
 namespace {
@@ -109,9 +110,9 @@ struct BuiltTown {
 std::vector<uint8_t> Answer(const RequestHandler& h, const std::vector<uint8_t>& request) {
     Query q;
     q.message = request;
-    std::vector<uint8_t> reply;
+    ReplyBytes reply = net_testing::UsedReplyBuffer();
     h.HandleQuery(q, size_t{1} << 26, reply);
-    return reply;
+    return {reply.begin(), reply.end()};
 }
 
 TEST(ReplyBytes, SameAsEncodingEveryRecordForEveryReply) {

@@ -10,6 +10,7 @@
 
 #include "message_framing.h"
 #include "payloads.h"
+#include "used_reply_buffer.h"
 
 namespace net {
 namespace {
@@ -56,14 +57,14 @@ std::vector<uint8_t> Answer(const RequestHandler& h, const std::vector<uint8_t>&
                             QueryResult* result = nullptr) {
     Query q;
     q.message = request;
-    std::vector<uint8_t> reply;
+    ReplyBytes reply = net_testing::UsedReplyBuffer();
     QueryResult r = h.HandleQuery(q, cap, reply);
     if (result) *result = r;
     if (!reply.empty()) {
         EXPECT_EQ(r.payloadBytes + wire::MessageHeader::kSize, reply.size());
         EXPECT_EQ(reply[10], request[10]);
     }
-    return reply;
+    return {reply.begin(), reply.end()};
 }
 
 std::vector<wire::ObjectRecord> Objects(const std::vector<uint8_t>& reply) {
