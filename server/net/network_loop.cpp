@@ -465,7 +465,6 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
     std::vector<QueryJob> batch;
     for (QueryJob& job : jobs) {
         uint32_t delay = engine_.DrawDelay();
-        job.query.dueMs = static_cast<int32_t>(static_cast<uint32_t>(job.query.receivedMs) + delay);
         if (meter_) {
             // Framing takes only whole messages, header and all.
             meter_->Request(metrics::KindOfType(job.query.message[wire::MessageHeader::kSize - 1]));

@@ -138,7 +138,7 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
     // Framed, not yet booked.
     std::vector<QueryJob> received_;
-    // A query's due time, exact (unlike dueMs) so that no reply leaves early.
+    // A query's due time, on the steady clock so that no reply leaves early.
     struct DueSlot {
         uint64_t connectionId;
         uint64_t arrival;

@@ -7,7 +7,6 @@ namespace net {
 // One received request, waiting for its due time.
 struct Query {
     int32_t receivedMs = 0;
-    int32_t dueMs = 0;
     // The whole message, header included.
     std::vector<uint8_t> message;
     int socket = -1;

@@ -73,7 +73,7 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     // Drawn under the engine's lock, continuing the sequence of the town build.
     options.drawRandom = [] { return town::TownRandom().Next(); };
 
-    // Both live until the process ends: the detached threads use them to the last.
+    // Both outlive every thread that uses them (all joined below) and are left to the process's end.
     auto* handler = new RequestHandler(demoScene, town, settings.objectsLimit);
     options.replyBound = [handler](std::span<const uint8_t> message) { return handler->ReplyBound(message); };
     auto* engine =

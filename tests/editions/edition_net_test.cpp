@@ -2,6 +2,7 @@
 
 #include "area_streaming.h"
 #include "fake_server.h"
+#include "stream_loops.h"
 #include "whole_scene_step.h"
 
 namespace {
@@ -51,7 +52,7 @@ TEST_F(EditionLink, ARecordListBeyond64MiBGivesUpTheConnection) {
     Start({{Action::Reply, Message(2, huge)}});
     testing::internal::CaptureStdout();
     store.pendingObjects.resize(2);
-    RunAreaStreaming(link, store);
+    StreamWhileConnected(link, store, AreaStep);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(link.IsConnected());
     EXPECT_NE(console.find("reply too large"), std::string::npos) << console;
@@ -61,7 +62,7 @@ TEST_F(EditionLink, ARecordListBeyond64MiBGivesUpTheConnection) {
 TEST_F(EditionLink, ASilentServerEndsTheStreamingAfterTheTimeOut) {
     Start({{Action::Silent, {}}});
     testing::internal::CaptureStdout();
-    RunAreaStreaming(link, store);
+    StreamWhileConnected(link, store, AreaStep);
     testing::internal::GetCapturedStdout();
     EXPECT_FALSE(link.IsConnected());
 }
@@ -108,7 +109,7 @@ TEST(AreaReconnect, StoppingEndsTheWaitForTheNextAttempt) {
     testing::internal::CaptureStdout();
     EXPECT_TRUE(ReconnectingAreaStep(reconnect, link, store));  // no server: waits to try again
     testing::internal::GetCapturedStdout();
-    StopAreaStreaming(store);
+    AskToStop(store, store.stopped);
     EXPECT_FALSE(ReconnectingAreaStep(reconnect, link, store));
 }
 
@@ -116,7 +117,7 @@ TEST(AreaStreamingOffline, WithoutAConnectionNothingIsSentAndPendingIsEmptied) {
     ServerLink link;
     CAreaSceneStore store;
     store.pendingObjects.resize(4);
-    RunAreaStreaming(link, store);
+    StreamWhileConnected(link, store, AreaStep);
     EXPECT_TRUE(store.pendingObjects.empty());
 }
 

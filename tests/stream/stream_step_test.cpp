@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fake_server.h"
+#include "stream_loops.h"
 #include "stream_step.h"
 
 namespace {
@@ -91,7 +92,7 @@ TEST_F(StreamFixture, NewNodesOnlyAreAskedForAndNothingGoesOutWhileRecordsWait) 
 TEST_F(StreamFixture, SilentServerEndsStreamingAfterTheTimeOut) {
     Start({{Action::Reply, NodeList({1})}, {Action::Silent, {}}});
     testing::internal::CaptureStdout();
-    auto streaming = std::async(std::launch::async, [&] { RunStreaming(link, store); });
+    auto streaming = std::async(std::launch::async, [&] { StreamWhileConnected(link, store, StreamStep); });
     ASSERT_EQ(streaming.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "Server connection lost (no reply in time); streaming stopped\n");
     EXPECT_FALSE(link.IsConnected());
@@ -103,7 +104,7 @@ TEST_F(StreamFixture, SilentServerEndsStreamingAfterTheTimeOut) {
 TEST_F(StreamFixture, StopWakesAStepThatWaitsForIngestion) {
     Start({{Action::Reply, NodeList({1})}, {Action::Reply, ObjectList({TownObject(1, 1)})}});
     StreamStep(link, store);
-    auto streaming = std::async(std::launch::async, [&] { RunStreaming(link, store); });
+    auto streaming = std::async(std::launch::async, [&] { StreamWhileConnected(link, store, StreamStep); });
     EXPECT_EQ(streaming.wait_for(100ms), std::future_status::timeout);
     StopStreaming(store);
     EXPECT_EQ(streaming.wait_for(10s), std::future_status::ready);
@@ -114,7 +115,7 @@ TEST(StreamOffline, NoConnectionMeansNoNodes) {
     ServerLink link;
     CSceneStore store;
     StreamStep(link, store);
-    RunStreaming(link, store);
+    StreamWhileConnected(link, store, StreamStep);
     EXPECT_EQ(store.nodesTotal, 0);
     EXPECT_TRUE(store.nodes.empty());
 }

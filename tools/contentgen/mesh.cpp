@@ -22,12 +22,6 @@ std::string FormatFixed(int64_t q) {
 
 void Mesh::AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c) { triangles_.push_back({a, b, c}); }
 
-void Mesh::AddQuad(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 normal, Vec2 t0, Vec2 t1, Vec2 t2, Vec2 t3) {
-    Vertex v0{p0, normal, t0}, v1{p1, normal, t1}, v2{p2, normal, t2}, v3{p3, normal, t3};
-    AddTriangle(v0, v1, v2);
-    AddTriangle(v0, v2, v3);
-}
-
 void Mesh::Append(const Mesh& other) {
     triangles_.insert(triangles_.end(), other.triangles_.begin(), other.triangles_.end());
 }

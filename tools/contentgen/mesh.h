@@ -22,8 +22,6 @@ class Mesh {
 public:
     // Corners counter-clockwise seen from the side the normal points to.
     void AddTriangle(const Vertex& a, const Vertex& b, const Vertex& c);
-    // p0..p3 counter-clockwise seen from outside, one flat normal.
-    void AddQuad(Vec3 p0, Vec3 p1, Vec3 p2, Vec3 p3, Vec3 normal, Vec2 t0, Vec2 t1, Vec2 t2, Vec2 t3);
     void Append(const Mesh& other);
     // Moves every vertex by d.
     void Translate(Vec3 d);

@@ -13,12 +13,6 @@ double NearGrid(double v, double period) {
     return std::min(m, period - m);
 }
 
-bool Dash(double v, double period, double on) {
-    double m = std::fmod(v, period);
-    if (m < 0) m += period;
-    return m < on;
-}
-
 Rgb Grain(Rgb base, double s, double t, uint32_t seed, double amount, double scale) {
     double n = Fractal2(s * scale, t * scale, seed, 4) - 0.5;
     double speck =

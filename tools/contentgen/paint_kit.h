@@ -22,7 +22,5 @@ Rgb Glass(double fy, uint32_t cell, Rgb tint = {0.35, 0.48, 0.60});
 
 // Distance from v to the nearest multiple of period.
 double NearGrid(double v, double period);
-// True for the `on` part of each period.
-bool Dash(double v, double period, double on);
 
 }  // namespace contentgen

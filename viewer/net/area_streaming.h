@@ -12,15 +12,8 @@ inline constexpr float kAreaRadius = 600.0f;
 // nothing is sent and the pending records are emptied.
 void AreaStep(ServerLink& link, CAreaSceneStore& store) EXCLUDES(store.sceneMutex);
 
-// AreaStep over and over while the link is up and nobody asked to stop; a link
-// that is down ends it after the one step that empties the pending records.
-void RunAreaStreaming(ServerLink& link, CAreaSceneStore& store) EXCLUDES(store.sceneMutex);
-
 // The network thread's step with reconnection: the first connect and
 // greeting, then one exchange, or one wait and attempt after a loss, as
 // vexo_9 does; false once streaming must stop.
 bool ReconnectingAreaStep(ReconnectingLink& reconnect, ServerLink& link, CAreaSceneStore& store)
     EXCLUDES(store.sceneMutex);
-
-// Ends RunAreaStreaming after its current exchange, and a reconnect's wait at once.
-void StopAreaStreaming(CAreaSceneStore& store) EXCLUDES(store.sceneMutex);

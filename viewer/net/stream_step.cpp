@@ -178,13 +178,3 @@ void StreamStep(ServerLink& link, CSceneStore& store) {
         if (!std::binary_search(stale.begin(), stale.end(), nodeId)) store.pendingObjects.push_back(record);
     }
 }
-
-void RunStreaming(ServerLink& link, CSceneStore& store) {
-    while (link.IsConnected()) {
-        {
-            MutexLock lock(store.sceneMutex);
-            if (store.stopStreaming) return;
-        }
-        StreamStep(link, store);
-    }
-}

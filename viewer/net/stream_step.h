@@ -8,6 +8,3 @@
 // the link talks to the server; while records wait for the main thread it
 // sleeps until they are taken.
 void StreamStep(ServerLink& link, CSceneStore& store) EXCLUDES(store.sceneMutex);
-
-// StreamStep over and over while the link is up and nobody asked to stop.
-void RunStreaming(ServerLink& link, CSceneStore& store) EXCLUDES(store.sceneMutex);

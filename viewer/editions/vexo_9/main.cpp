@@ -77,5 +77,5 @@ int main(int argc, char** argv) {
     hooks.buildVisibleList = BuildVisibleList;
     hooks.statusState = Status;
     ViewerContext context;
-    RunVexo9(argc, argv, hooks, context);
+    RunViewer(argc, argv, hooks, context);
 }

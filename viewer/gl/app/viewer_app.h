@@ -1,5 +1,5 @@
 #pragma once
-// The vexo_9 program: start-up in its order, the GLUT callbacks and the loop.
+// Every edition's program: start-up in its order, the GLUT callbacks and the loop.
 #include "app/viewer_context.h"
 #include "app/viewer_options.h"
 #include "camera/camera.h"
@@ -59,6 +59,3 @@ struct ViewerHooks {
 // --frames is reached, with 1 when Resources.xml cannot be loaded.
 // The context is the caller's and is used until the process ends.
 [[noreturn]] void RunViewer(int argc, char** argv, const ViewerHooks& hooks, ViewerContext& context);
-[[noreturn]] inline void RunVexo9(int argc, char** argv, const ViewerHooks& hooks, ViewerContext& context) {
-    RunViewer(argc, argv, hooks, context);
-}

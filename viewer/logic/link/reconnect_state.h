@@ -27,7 +27,6 @@ public:
     Phase phase() const { return phase_; }
     // When the next attempt is due (only meaningful while not connected).
     Clock::time_point NextAttempt() const { return nextAttempt_; }
-    Duration Delay() const { return delay_; }
 
 private:
     std::string serverText_;

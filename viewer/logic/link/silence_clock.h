@@ -20,7 +20,6 @@ public:
     void Waited(Duration asked, Duration took);
     bool Expired() const { return silent_ >= limit_; }
     Duration Silent() const { return silent_; }
-    Duration Limit() const { return limit_; }
 
 private:
     Duration limit_, slice_;

@@ -80,5 +80,6 @@ void ForgetNode(CSceneStore& store, std::map<std::int32_t, CSceneNode>::iterator
 // The store holds nodes and every one of them has its objects.
 bool TownHeld(const CSceneStore& store) REQUIRES(store.sceneMutex);
 
-// Wakes the network thread for good.
+// Wakes the network thread for good: a reconnect's wait ends at once, a step
+// waiting for ingestion returns (the benchmarks and tests end their threads so).
 void StopStreaming(CSceneStore& store) EXCLUDES(store.sceneMutex);
