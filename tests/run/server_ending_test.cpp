@@ -1,12 +1,9 @@
 // The server ends on SIGINT and SIGTERM: at once, with code 0, and with the
 // console cursor shown again when its clients table hid it.
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -20,6 +17,8 @@
 
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
+#include "message_framing.h"
+#include "wire_client.h"
 
 namespace {
 
@@ -110,21 +109,11 @@ private:
     std::optional<int> status_;
 };
 
-// Connects once the server itself listens on the port; -1 when it never does.
-int ConnectWhenListening(pid_t server, uint16_t port, std::chrono::milliseconds timeout) {
-    if (!testing_support::WaitUntilListening(server, port, timeout)) return -1;
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in a{};
-    a.sin_family = AF_INET;
-    a.sin_port = htons(port);
-    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0) return fd;
-    close(fd);
-    return -1;
+// Connects once the server itself listens on the port; nullopt when it never does.
+std::optional<WireClient> ConnectWhenListening(pid_t server, uint16_t port, std::chrono::milliseconds timeout) {
+    if (!testing_support::WaitUntilListening(server, port, timeout)) return std::nullopt;
+    return WireClient::Connect(port);
 }
-
-// A Greeting request: counter 0, the two fixed words, length 1, type 0.
-constexpr unsigned char kGreeting[] = {0, 0, 1, 0, 1, 0, 1, 0, 0, 0, 0};
 
 TEST(ServerEnding, EndsAtOnceWithCodeZeroAndShowsTheCursorItHid) {
     struct Case {
@@ -151,10 +140,10 @@ TEST(ServerEnding, EndsAtOnceWithCodeZeroAndShowsTheCursorItHid) {
                          "\"/><ShowClients value=\"" + (c.showClients ? "1" : "0") +
                          "\"/></Net><Voln><Size width=\"4\" height=\"4\"/><Seed value=\"7\"/></Voln></Settings>");
         Server server(folder.path(), c.terminal);
-        const int client = ConnectWhenListening(server.pid(), port, 60s);
-        ASSERT_GE(client, 0) << server.ReadRest();
+        std::optional<WireClient> client = ConnectWhenListening(server.pid(), port, 60s);
+        ASSERT_TRUE(client) << server.ReadRest();
         if (c.requestPending) {
-            ASSERT_EQ(send(client, kGreeting, sizeof kGreeting, MSG_NOSIGNAL), static_cast<ssize_t>(sizeof kGreeting));
+            ASSERT_TRUE(client->Send(wire::GreetingRequest()));
         }
         if (c.showClients) {
             // The table has been drawn with the client in it.
@@ -166,7 +155,7 @@ TEST(ServerEnding, EndsAtOnceWithCodeZeroAndShowsTheCursorItHid) {
 
         ASSERT_EQ(kill(server.pid(), c.signal), 0);
         const std::optional<int> status = server.WaitStatus(1s);
-        close(client);
+        client->Close();
         ASSERT_TRUE(status.has_value()) << "still running a second after the signal";
         ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
         EXPECT_EQ(WEXITSTATUS(*status), 0);

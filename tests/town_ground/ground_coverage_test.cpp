@@ -10,10 +10,8 @@
 
 #include "../support/child_process.h"
 #include "../support/temp_folder.h"
-#include "message_framing.h"
-#include "node_record.h"
 #include "object_record.h"
-#include "payloads.h"
+#include "town_download.h"
 #include "wire_client.h"
 
 namespace {
@@ -58,27 +56,14 @@ FetchedTown Fetch(int32_t seed, int size) {
         ADD_FAILURE() << "no connection: " << town.console;
         return town;
     }
-    EXPECT_TRUE(client->Send(wire::NodesRequest({0, 0, 0, 1e7f})));
-    auto reply = client->ReadMessage(30000);
-    if (!reply) {
-        ADD_FAILURE() << "no node list";
+    std::string error;
+    const auto fetched = DownloadTown(*client, std::nullopt, nullptr, error);
+    if (!fetched) {
+        ADD_FAILURE() << "the town not fetched: " << error;
         return town;
     }
-    wire::ByteReader nodesIn{std::span<const uint8_t>(*reply).subspan(wire::MessageHeader::kSize)};
-    std::vector<uint32_t> ids;
-    for (const wire::NodeRecord& n : wire::ReadNodeList(nodesIn)) ids.push_back(n.id);
-    EXPECT_FALSE(ids.empty());
-    for (size_t first = 0; first < ids.size(); first += 256) {
-        const auto batch = std::span(ids).subspan(first, std::min<size_t>(256, ids.size() - first));
-        EXPECT_TRUE(client->Send(wire::NodeObjectsRequest(batch)));
-        auto objects = client->ReadMessage(30000);
-        if (!objects) {
-            ADD_FAILURE() << "no objects of nodes from " << first;
-            return town;
-        }
-        wire::ByteReader in{std::span<const uint8_t>(*objects).subspan(wire::MessageHeader::kSize)};
-        for (const wire::ObjectRecord& r : wire::ReadObjectList(in)) town.objects.emplace(r.id, r);
-    }
+    EXPECT_FALSE(fetched->nodes.empty());
+    for (const wire::ObjectRecord& r : fetched->objects) town.objects.emplace(r.id, r);
     return town;
 }
 

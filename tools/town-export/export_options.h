@@ -5,9 +5,7 @@
 #include <string>
 #include <vector>
 
-struct AroundArea {
-    float x = 0, z = 0, radius = 0;
-};
+#include "town_download.h"
 
 struct ExportOptions {
     std::string host = "127.0.0.1";

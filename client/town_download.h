@@ -7,9 +7,13 @@
 #include <string>
 #include <vector>
 
-#include "export_options.h"
-#include "town_reply.h"
+#include "reply_readers.h"
 #include "wire_client.h"
+
+// A circle on the ground; the nodes it reaches are the town fetched.
+struct AroundArea {
+    float x = 0, z = 0, radius = 0;
+};
 
 struct TownDownload {
     std::string greeting;

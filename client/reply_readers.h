@@ -1,5 +1,5 @@
 #pragma once
-// Readers of the replies town-export asks for; pure, over the bytes of one
+// Readers of the replies a town download asks for; pure, over the bytes of one
 // whole message, so every count is checked against what arrived.
 #include <array>
 #include <cstdint>

@@ -1,11 +1,10 @@
 #include "town_download.h"
 
-#include <chrono>
+#include <algorithm>
 #include <limits>
 #include <unordered_map>
 
-#include <algorithm>
-
+#include "exchange.h"
 #include "message_codec.h"
 #include "payloads.h"
 
@@ -16,46 +15,32 @@ constexpr uint32_t kMaxReplyLength = 256u << 20;
 constexpr size_t kObjectsPerRequest = 65536;
 constexpr size_t kIdsPerRequest = 65536;
 
-using Clock = std::chrono::steady_clock;
-
-// The per-reply time-out, cut short by the whole download's deadline.
-struct Timing {
-    int replyTimeoutMs;
-    int deadlineMs;  // 0: none
-    Clock::time_point start = Clock::now();
-
-    int LeftMs() const {
-        if (deadlineMs <= 0) return replyTimeoutMs;
-        const auto spent = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
-        return int(std::clamp<long long>(deadlineMs - spent, 0, replyTimeoutMs));
-    }
-};
-
 std::string Seconds(int ms) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
 std::optional<std::vector<uint8_t>> Ask(WireClient& client, wire::MessageType type, std::span<const uint8_t> payload,
-                                        const Timing& timing, uint32_t maxLength, std::string& error) {
-    if (!client.Send(wire::MessageCodec::Instance().Frame(type, payload))) {
-        error = "the server closed the connection";
-        return std::nullopt;
-    }
-    // A wait cut short by the whole deadline ends for the deadline.
-    const int waitMs = timing.LeftMs();
-    auto reply = client.ReadMessage(waitMs, maxLength);
-    if (reply) return reply;
-    switch (client.LastReadEnd()) {
-        case WireClient::ReadEnd::Closed:
+                                        const ReplyDeadline& deadline, uint32_t maxLength, std::string& error) {
+    ExchangeResult result =
+        Exchange(client, wire::MessageCodec::Instance().Frame(type, payload), maxLength, deadline);
+    if (result.reply) return std::move(result.reply);
+    switch (result.failure) {
+        case ExchangeFailure::NotSent:
+            error = "the server closed the connection";
+            break;
+        case ExchangeFailure::Closed:
             error = "the server closed the connection before its reply was whole";
             break;
-        case WireClient::ReadEnd::TooLong:
+        case ExchangeFailure::TooLong:
             error = "a reply longer than the " + std::to_string(maxLength) + " bytes its request can take";
             break;
-        default:
-            error = waitMs < timing.replyTimeoutMs ? "the export was not done within its deadline of " +
-                                                 Seconds(timing.deadlineMs) + " (--deadline)"
-                                           : "no whole reply within " + Seconds(timing.replyTimeoutMs);
+        case ExchangeFailure::PastDeadline:
+            error = "the export was not done within its deadline of " + Seconds(deadline.DeadlineMs()) +
+                    " (--deadline)";
+            break;
+        case ExchangeFailure::Silent:
+            error = "no whole reply within " + Seconds(deadline.ReplyTimeoutMs());
+            break;
     }
     return std::nullopt;
 }
@@ -86,7 +71,7 @@ std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional
                                          const DownloadProgress& progress, std::string& error, int replyTimeoutMs,
                                          int deadlineMs) {
     TownDownload town;
-    const Timing timing{replyTimeoutMs, deadlineMs};
+    const ReplyDeadline timing(replyTimeoutMs, deadlineMs);
     auto greeting =
         Ask(client, wire::MessageType::Greeting, {}, timing, uint32_t(1 + wire::kGreetingSize), error);
     if (!greeting) return std::nullopt;

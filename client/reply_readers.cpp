@@ -1,4 +1,4 @@
-#include "town_reply.h"
+#include "reply_readers.h"
 
 #include <unordered_map>
 #include <unordered_set>

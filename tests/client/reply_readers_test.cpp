@@ -1,4 +1,4 @@
-#include "town_reply.h"
+#include "reply_readers.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +25,7 @@ wire::ObjectRecord Record(uint32_t id, const char* model) {
     return r;
 }
 
-TEST(TownReply, ObjectsAndNodesReadBack) {
+TEST(ReplyReaders, ObjectsAndNodesReadBack) {
     const std::vector<wire::ObjectRecord> records = {Record(1, "house"), Record(2, "tree")};
     std::string error;
     const auto objects = ReadObjectsReply(Message(MessageType::NodeObjects, wire::EncodeObjectList(records)), error);
@@ -47,7 +47,7 @@ TEST(TownReply, ObjectsAndNodesReadBack) {
     EXPECT_EQ((*served)[0].objectCount, 42u);
 }
 
-TEST(TownReply, MalformedRepliesAreRefused) {
+TEST(ReplyReaders, MalformedRepliesAreRefused) {
     const std::vector<uint8_t> twoRecords = wire::EncodeObjectList(std::vector{Record(1, "a"), Record(2, "b")});
     std::vector<uint8_t> badCheck = twoRecords;
     badCheck[4 + 96 + 10] ^= 0x40;
@@ -79,7 +79,7 @@ TEST(TownReply, MalformedRepliesAreRefused) {
     }
 }
 
-TEST(TownReply, GreetingMustBeWhole) {
+TEST(ReplyReaders, GreetingMustBeWhole) {
     std::string error;
     const auto text = wire::EncodeGreeting("Hello");
     auto greeting = ReadGreetingReply(Message(MessageType::Greeting, {text.begin(), text.end()}), error);
@@ -103,7 +103,7 @@ wire::ObjectRecord OfNode(uint32_t id, uint32_t node) {
 
 // A server's word is checked against itself: the node list, then each reply
 // against the nodes it answers.
-TEST(TownReply, RepliesMustAnswerTheNodeList) {
+TEST(ReplyReaders, RepliesMustAnswerTheNodeList) {
     const std::vector<ServedNode> asked = {Node(1, 2), Node(4, 1)};
     struct Case {
         const char* what;
@@ -124,7 +124,7 @@ TEST(TownReply, RepliesMustAnswerTheNodeList) {
     }
 }
 
-TEST(TownReply, ImplausibleNodeListsAreRefusedBeforeAnythingIsAllocated) {
+TEST(ReplyReaders, ImplausibleNodeListsAreRefusedBeforeAnythingIsAllocated) {
     std::string error;
     EXPECT_TRUE(NodeListIsPlausible({Node(1, 5000), Node(2, 7)}, error)) << error;
     EXPECT_FALSE(NodeListIsPlausible({Node(1, 5), Node(1, 5)}, error));
