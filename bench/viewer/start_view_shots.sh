@@ -62,7 +62,7 @@ for edition in $editions; do
         shot "$dir" "$edition" "$seed" "$mode" "$file"
         [ "$name" = "$first" ] && continue
         printf '| %s | %s | %s | %s | %s |\n' "$edition" "$seed" "$mode" "$name" \
-          "$(python3 "$source_dir/bench/viewer/png_diff.py" "$out/$first-$edition-$seed-$mode.png" "$file" 2>&1)"
+          "$(python3 "$source_dir/bench/viewer/png_measure.py" diff "$out/$first-$edition-$seed-$mode.png" "$file" 2>&1)"
       done
     done
   done

@@ -2,6 +2,7 @@
 
 #include "area_streaming.h"
 #include "fake_server.h"
+#include "scripted_link.h"
 #include "stream_loops.h"
 #include "whole_scene_step.h"
 
@@ -10,24 +11,7 @@ namespace {
 using Action = ScriptStep::Action;
 using namespace std::chrono_literals;
 
-CSceneObject PlainObject(const std::string&) { return CSceneObject{}; }
-
-struct EditionLink : ::testing::Test {
-    void Start(std::vector<ScriptStep> script) {
-        server = std::make_unique<FakeServer>(std::move(script));
-        link.silenceTimeout = 300ms;
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
-        testing::internal::GetCapturedStdout();
-    }
-    std::size_t Pending() {
-        MutexLock lock(store.sceneMutex);
-        return store.pendingObjects.size();
-    }
-    std::unique_ptr<FakeServer> server;
-    ServerLink link;
-    CAreaSceneStore store;
-};
+using EditionLink = ScriptedStream<CAreaSceneStore>;
 
 TEST_F(EditionLink, AreaRequestAroundTheTargetReplacesThePendingRecords) {
     Start({{Action::Reply, ObjectList({TownObject(1, 0), TownObject(2, 0), TownObject(3, 0)})},

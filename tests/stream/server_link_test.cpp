@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "fake_server.h"
+#include "scripted_link.h"
 #include "server_link.h"
 #include "../support/server_port.h"
 
@@ -15,18 +16,7 @@ namespace {
 
 using Action = ScriptStep::Action;
 
-struct LinkFixture : ::testing::Test {
-    void Start(std::vector<ScriptStep> script) {
-        server = std::make_unique<FakeServer>(std::move(script));
-        link.silenceTimeout = std::chrono::milliseconds(300);
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
-        connectLog = testing::internal::GetCapturedStdout();
-    }
-    std::unique_ptr<FakeServer> server;
-    ServerLink link;
-    std::string connectLog;
-};
+using LinkFixture = ScriptedLink;
 
 TEST_F(LinkFixture, ConnectPrintsItsLinesAndTheGreetingRequestIsElevenBytes) {
     Start({{Action::Reply, GreetingReply()}});

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "fake_server.h"
+#include "scripted_link.h"
 #include "stream_loops.h"
 #include "stream_step.h"
 
@@ -13,23 +14,11 @@ namespace {
 using Action = ScriptStep::Action;
 using namespace std::chrono_literals;
 
-CSceneObject MakeObject(const std::string&) { return CSceneObject{}; }
-
-struct StreamFixture : ::testing::Test {
-    void Start(std::vector<ScriptStep> script) {
-        server = std::make_unique<FakeServer>(std::move(script));
-        link.silenceTimeout = 300ms;
-        testing::internal::CaptureStdout();
-        ASSERT_TRUE(link.Connect("127.0.0.1", server->Port()));
-        testing::internal::GetCapturedStdout();
-    }
+struct StreamFixture : ScriptedStream<CSceneStore> {
     int NodesTotal() {
         MutexLock lock(store.sceneMutex);
         return store.nodesTotal;
     }
-    std::unique_ptr<FakeServer> server;
-    ServerLink link;
-    CSceneStore store;
 };
 
 Bytes NodeObjectsRequest(const std::vector<std::uint32_t>& ids) {
@@ -65,7 +54,7 @@ TEST_F(StreamFixture, NewNodesOnlyAreAskedForAndNothingGoesOutWhileRecordsWait) 
     // Records are pending: the step sleeps until they are taken and sends nothing.
     auto waiting = std::async(std::launch::async, [&] { StreamStep(link, store); });
     EXPECT_EQ(waiting.wait_for(200ms), std::future_status::timeout);
-    IngestObjects(store, CCamera{}, MakeObject);
+    IngestObjects(store, CCamera{}, PlainObject);
     ASSERT_EQ(waiting.wait_for(10s), std::future_status::ready);
     EXPECT_EQ(server->Requests().size(), 2u);
 
@@ -80,7 +69,7 @@ TEST_F(StreamFixture, NewNodesOnlyAreAskedForAndNothingGoesOutWhileRecordsWait) 
         EXPECT_FLOAT_EQ(store.nodes.at(4).aabbHalf.x, 10.0f);
         EXPECT_FLOAT_EQ(store.nodes.at(4).center.x, 40.0f);
     }
-    IngestObjects(store, CCamera{}, MakeObject);
+    IngestObjects(store, CCamera{}, PlainObject);
 
     // No new node: the next exchange is the next Nodes request, not NodeObjects.
     StreamStep(link, store);
@@ -183,7 +172,7 @@ TEST_F(StreamFixture, NodesTheCameraLeftAreNeitherAskedForNorApplied) {
     const std::vector<std::uint32_t> first = RequestedIds(server->Requests()[1]);
     EXPECT_EQ(first.size(), kNodesPerRequest);
     EXPECT_EQ(std::count(first.begin(), first.end(), 60u), 1);
-    IngestObjects(store, store.networkCamera, MakeObject);
+    IngestObjects(store, store.networkCamera, PlainObject);
 
     // Far away now: the wanted nodes left behind are forgotten, not sent.
     {
@@ -233,7 +222,7 @@ TEST_F(StreamFixture, AThrottledLinkHoldsTheRadiusWithoutALoss) {
     Start({nodes, records});
     testing::internal::CaptureStdout();
     StreamStep(link, store);
-    IngestObjects(store, CCamera{}, MakeObject);
+    IngestObjects(store, CCamera{}, PlainObject);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no loss";
     EXPECT_TRUE(link.IsConnected());
     MutexLock lock(store.sceneMutex);
