@@ -18,7 +18,7 @@
 #include "legacy_stream_step.h"
 #include "resources/resource_catalogue.h"
 #include "scene/node_range.h"
-#include "stream_step.h"
+#include "vexo_9/stream_step.h"
 
 namespace {
 

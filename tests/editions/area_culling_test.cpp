@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "editions/area_culling.h"
+#include "vexo_08/area_culling.h"
 
 namespace {
 

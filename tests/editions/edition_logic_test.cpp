@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
-#include "editions/edition_modes.h"
-#include "editions/edition_titles.h"
-#include "editions/object_map.h"
+#include "scene/object_map.h"
+#include "vexo_06/constants.h"
+#include "vexo_06/title.h"
+#include "vexo_08/area_store.h"
+#include "vexo_08/modes.h"
+#include "vexo_08/title.h"
 #include "object_record.h"
 
 namespace {

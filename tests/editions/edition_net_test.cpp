@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
-#include "area_streaming.h"
+#include "vexo_08/area_streaming.h"
 #include "fake_server.h"
 #include "scripted_link.h"
 #include "stream_loops.h"
-#include "whole_scene_step.h"
+#include "vexo_06/whole_scene_step.h"
 
 namespace {
 

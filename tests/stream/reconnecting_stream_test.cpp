@@ -3,7 +3,7 @@
 #include <future>
 
 #include "fake_server.h"
-#include "reconnecting_stream.h"
+#include "vexo_9/reconnecting_stream.h"
 
 namespace {
 

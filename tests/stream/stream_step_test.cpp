@@ -7,7 +7,7 @@
 #include "fake_server.h"
 #include "scripted_link.h"
 #include "stream_loops.h"
-#include "stream_step.h"
+#include "vexo_9/stream_step.h"
 
 namespace {
 

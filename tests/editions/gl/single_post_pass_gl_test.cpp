@@ -7,7 +7,7 @@
 #include <array>
 #include <memory>
 
-#include "editions/single_post_pass.h"
+#include "vexo_08/single_post_pass.h"
 #include "render/renderer.h"
 
 namespace {

@@ -1,8 +1,8 @@
 // vexo_06's count of uniform buffer uploads on a real context.
 #include <gtest/gtest.h>
 
-#include "editions/edition_frames.h"
-#include "editions/edition_modes.h"
+#include "vexo_06/constants.h"
+#include "vexo_06/direct_frame.h"
 #include "render/renderer.h"
 
 #include <memory>

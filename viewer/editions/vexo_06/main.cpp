@@ -2,14 +2,14 @@
 // the whole demo scene and waits for it; every object is drawn, straight into
 // the window cleared to white, with the one DirectLight program.
 #include "app/viewer_app.h"
-#include "editions/edition_frames.h"
-#include "editions/edition_modes.h"
-#include "editions/edition_titles.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "reconnecting_link.h"
 #include "server_link.h"
-#include "whole_scene_step.h"
+#include "vexo_06/constants.h"
+#include "vexo_06/direct_frame.h"
+#include "vexo_06/title.h"
+#include "vexo_06/whole_scene_step.h"
 
 #include <cstdio>
 #include <memory>

@@ -3,13 +3,13 @@
 // distance limit of its class, and ends the frame with one plain, grey or
 // sepia pass.
 #include "app/viewer_app.h"
-#include "editions/edition_modes.h"
-#include "editions/edition_titles.h"
-#include "editions/edition_frames.h"
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "scene/arm_clearance.h"
-#include "area_streaming.h"
+#include "vexo_08/area_frame.h"
+#include "vexo_08/area_streaming.h"
+#include "vexo_08/modes.h"
+#include "vexo_08/title.h"
 #include "server_link.h"
 
 #include <cstdio>

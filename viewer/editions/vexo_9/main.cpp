@@ -4,7 +4,7 @@
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "server_link.h"
-#include "reconnecting_stream.h"
+#include "vexo_9/reconnecting_stream.h"
 
 #include <chrono>
 #include <cstdio>

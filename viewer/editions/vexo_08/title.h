@@ -1,5 +1,5 @@
 #pragma once
-// The window titles of vexo_08 and vexo_06.
+// vexo_08's window title.
 #include <array>
 #include <string>
 #include <string_view>
@@ -30,6 +30,3 @@ struct TitleState08 {
 
 // "vexo8: [%i FPS] [%s] [%s] [оптимизация: %s][Объектов = %i / %i]", cut to fit.
 std::string FormatTitle08(const TitleState08& state);
-
-// "vexo6: [%i FPS][количество обновлений буферов UBO = %i]", cut to fit.
-std::string FormatTitle06(int framesPerSecond, int uboUpdateCount);

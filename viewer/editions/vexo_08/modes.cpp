@@ -1,4 +1,4 @@
-#include "editions/edition_modes.h"
+#include "vexo_08/modes.h"
 
 bool ApplyModeKey08(unsigned char key, int& msaaMode, int& postMode, int& cullingMode) {
     switch (key) {

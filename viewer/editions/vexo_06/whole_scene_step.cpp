@@ -1,4 +1,4 @@
-#include "whole_scene_step.h"
+#include "vexo_06/whole_scene_step.h"
 
 std::size_t WholeSceneStep(ServerLink& link, ObjectMap& sceneObjects, const ObjectFactory& createFromModel,
                            std::chrono::milliseconds slice) {

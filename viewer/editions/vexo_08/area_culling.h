@@ -3,7 +3,7 @@
 // distance limit of its level-of-detail class (culling mode 2) and against the
 // view frustum (modes 1 and 2).
 #include "culling/culling.h"
-#include "editions/object_map.h"
+#include "scene/object_map.h"
 
 #include <cstdint>
 #include <vector>

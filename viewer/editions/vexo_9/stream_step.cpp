@@ -1,4 +1,4 @@
-#include "stream_step.h"
+#include "vexo_9/stream_step.h"
 
 #include <algorithm>
 #include <chrono>

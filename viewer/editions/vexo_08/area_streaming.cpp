@@ -1,4 +1,4 @@
-#include "area_streaming.h"
+#include "vexo_08/area_streaming.h"
 
 void AreaStep(ServerLink& link, CAreaSceneStore& store) {
     Vec3 target;

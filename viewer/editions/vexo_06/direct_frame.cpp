@@ -1,7 +1,5 @@
-#include "editions/edition_frames.h"
+#include "vexo_06/direct_frame.h"
 
-#include "editions/area_culling.h"
-#include "editions/single_post_pass.h"
 #include "render/renderer.h"
 
 #include <GL/glew.h>
@@ -15,20 +13,6 @@ double NowSeconds() {
 }
 
 }  // namespace
-
-void BuildAreaVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects,
-                          int cullingMode) {
-    const double start = NowSeconds();
-    std::vector<CSceneObject>& visible = renderer.RestartVisibleList(camera, light, cullingMode);
-    SelectVisibleObjects(objects, MakeCullingView(camera, cullingMode), visible);
-    renderer.Stats().AddCullingTime(NowSeconds() - start);
-}
-
-void DrawAreaFrame(CRenderer& renderer) {
-    renderer.RenderScene();
-    DrawSinglePostPass(renderer);
-    renderer.SwapBuffers();
-}
 
 void BuildWholeVisibleList(CRenderer& renderer, CCamera& camera, const CLight& light, const ObjectMap& objects) {
     // No culling modes: the statistics keep mode 0.

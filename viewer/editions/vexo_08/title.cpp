@@ -1,4 +1,4 @@
-#include "editions/edition_titles.h"
+#include "vexo_08/title.h"
 
 #include "title/title_text.h"
 
@@ -20,16 +20,5 @@ std::string FormatTitle08(const TitleState08& state) {
                   "%.*s][\u041e\u0431\u044a\u0435\u043a\u0442\u043e\u0432 = %i / %i]",
                   state.framesPerSecond, Width(msaa), msaa.data(), Width(post), post.data(), Width(culling),
                   culling.data(), state.objectsVisible, state.objectsTotal);
-    return CutUtf8(buffer, kMaxTitleBytes);
-}
-
-std::string FormatTitle06(int framesPerSecond, int uboUpdateCount) {
-    char buffer[256];
-    std::snprintf(
-        buffer, sizeof buffer,
-        "vexo6: [%i FPS][\u043a\u043e\u043b\u0438\u0447\u0435\u0441\u0442\u0432\u043e "
-        "\u043e\u0431\u043d\u043e\u0432\u043b\u0435\u043d\u0438\u0439 \u0431\u0443\u0444\u0435\u0440\u043e\u0432 "
-        "UBO = %i]",
-        framesPerSecond, uboUpdateCount);
     return CutUtf8(buffer, kMaxTitleBytes);
 }

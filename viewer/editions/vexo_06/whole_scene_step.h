@@ -5,7 +5,7 @@
 // and answering; a closed, slow or oversized answer gives the connection up
 // and the viewer goes on with what it has.
 #include "server_link.h"
-#include "editions/object_map.h"
+#include "scene/object_map.h"
 
 #include <chrono>
 

@@ -3,7 +3,7 @@
 // request per pass; each answer replaces whatever is still pending.
 #include "reconnecting_link.h"
 #include "server_link.h"
-#include "editions/object_map.h"
+#include "vexo_08/area_store.h"
 
 inline constexpr float kAreaRadius = 600.0f;
 

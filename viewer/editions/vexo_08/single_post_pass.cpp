@@ -1,4 +1,4 @@
-#include "editions/single_post_pass.h"
+#include "vexo_08/single_post_pass.h"
 
 #include "render/renderer.h"
 

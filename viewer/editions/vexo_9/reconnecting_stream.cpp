@@ -1,6 +1,6 @@
-#include "reconnecting_stream.h"
+#include "vexo_9/reconnecting_stream.h"
 
-#include "stream_step.h"
+#include "vexo_9/stream_step.h"
 
 ReconnectingStream::ReconnectingStream(ServerLink& serverLink, CSceneStore& sceneStore, std::string host, int port,
                                        std::optional<bool> connectSucceeded)

@@ -1,4 +1,4 @@
-#include "editions/area_culling.h"
+#include "vexo_08/area_culling.h"
 
 #include <cmath>
 
