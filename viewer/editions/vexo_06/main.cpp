@@ -16,47 +16,50 @@
 
 namespace {
 
-ServerLink serverLink;
-ObjectMap sceneObjects;
-std::unique_ptr<ReconnectingLink> reconnect;
+// What vexo_06 keeps beside the viewer's context; the hooks are bound to it.
+struct Vexo06 {
+    ServerLink serverLink;
+    ObjectMap sceneObjects;
+    std::unique_ptr<ReconnectingLink> reconnect;
+
+    void Connect(const ViewerOptions& options) {
+        reconnect = std::make_unique<ReconnectingLink>(serverLink, options.serverHost, options.serverPort,
+                                                       kGreetingCounter06);
+        if (!serverLink.Connect(options.serverHost, options.serverPort)) {
+            reconnect->Started(false);
+            return;
+        }
+        const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
+        if (!serverLink.IsConnected()) {
+            std::fputs(NotReceivedLine(serverLink.Failure()).c_str(), stdout);
+            std::fflush(stdout);
+        } else {
+            std::printf("%s\n", greeting.c_str());
+        }
+        reconnect->Started(true);
+    }
+
+    // The idle step's exchange, a slice at a time; after a loss, an attempt to
+    // reconnect once one is due (the window draws on meanwhile).
+    void IdleExchange() {
+        if (!serverLink.IsConnected()) {
+            if (ReconnectState::Clock::now() >= reconnect->NextAttempt()) reconnect->Attempt();
+            return;
+        }
+        WholeSceneStep(serverLink, sceneObjects, [](const std::string& modelName) {
+            return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
+        });
+        reconnect->NoteLoss();
+    }
+
+    void BuildVisibleList(ViewerContext& context) {
+        BuildWholeVisibleList(context.renderer, context.camera, context.light, sceneObjects);
+    }
+};
 
 void InitRenderer(ViewerContext& context) {
     context.light = kLight06;
     context.renderer.InitDirectLight(kLight06);
-}
-
-void Connect(ViewerContext& /*context*/, const ViewerOptions& options) {
-    reconnect = std::make_unique<ReconnectingLink>(serverLink, options.serverHost, options.serverPort,
-                                                   kGreetingCounter06);
-    if (!serverLink.Connect(options.serverHost, options.serverPort)) {
-        reconnect->Started(false);
-        return;
-    }
-    const std::string greeting = serverLink.RequestGreeting(kGreetingCounter06);
-    if (!serverLink.IsConnected()) {
-        std::fputs(NotReceivedLine(serverLink.Failure()).c_str(), stdout);
-        std::fflush(stdout);
-    } else {
-        std::printf("%s\n", greeting.c_str());
-    }
-    reconnect->Started(true);
-}
-
-// The idle step's exchange, a slice at a time; after a loss, an attempt to
-// reconnect once one is due (the window draws on meanwhile).
-void IdleExchange(ViewerContext& /*context*/) {
-    if (!serverLink.IsConnected()) {
-        if (ReconnectState::Clock::now() >= reconnect->NextAttempt()) reconnect->Attempt();
-        return;
-    }
-    WholeSceneStep(serverLink, sceneObjects, [](const std::string& modelName) {
-        return CResourceManager::Instance().CreateObjectFromModel<CSceneObject>(modelName);
-    });
-    reconnect->NoteLoss();
-}
-
-void BuildVisibleList(ViewerContext& context) {
-    BuildWholeVisibleList(context.renderer, context.camera, context.light, sceneObjects);
 }
 
 // Only the size, for the screenshot: there are no framebuffers to create.
@@ -69,6 +72,7 @@ std::string Title(const ViewerContext& context, int framesPerSecond) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    Vexo06 edition;
     ViewerHooks hooks;
     hooks.windowName = "vexo_06";
     hooks.summary =
@@ -78,9 +82,9 @@ int main(int argc, char** argv) {
     hooks.moveSpeed = kMoveSpeed06;
     hooks.wheelZoom = kWheelZoom06;
     hooks.initRenderer = InitRenderer;
-    hooks.connect = Connect;
-    hooks.ingestObjects = IdleExchange;
-    hooks.buildVisibleList = BuildVisibleList;
+    hooks.connect = [&](ViewerContext&, const ViewerOptions& options) { edition.Connect(options); };
+    hooks.ingestObjects = [&](ViewerContext&) { edition.IdleExchange(); };
+    hooks.buildVisibleList = [&](ViewerContext& context) { edition.BuildVisibleList(context); };
     hooks.reshapeRenderer = Reshape;
     hooks.drawFrame = DrawDirectFrame;
     hooks.title = Title;

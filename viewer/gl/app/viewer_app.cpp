@@ -18,56 +18,76 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <thread>
 
 namespace {
 
-ViewerHooks hooks;
-// GLUT's callbacks take no user data: they forward this to the steps below.
-ViewerContext* running = nullptr;
-ViewerOptions options;
-FrameRateMeter frameRate;
-IdleTimer idleTimer;
-CameraMotion cameraMotion;
-InputLatch inputLatch;
-SpringArm springArm;
-StatusOverlay statusOverlay;
-StatusLatch statusLatch;
-FocusBlend focusBlend;
-long long framesDrawn = 0;
-// Fixed at the window's size until start-up has asked the driver.
-SceneScale sceneScale(SceneScaleRequest{false, 1.0f}, "");
-double lastFrameSeconds = -1.0;
+// Everything one viewer's main loop keeps between callbacks. RunViewer owns
+// it for the process's life and hands it to each callback through the
+// window's data pointer (GLUT's callbacks take no arguments of their own).
+struct ViewerProgram {
+    ViewerProgram(const ViewerHooks& viewerHooks, ViewerContext& viewerContext)
+        : hooks(viewerHooks), viewer(viewerContext) {}
 
-void EndAfterLastFrame() {
-    if (options.frames > 0 && framesDrawn >= options.frames) glutLeaveMainLoop();
+    const ViewerHooks hooks;
+    ViewerContext& viewer;
+    ViewerOptions options;
+    FrameRateMeter frameRate;
+    IdleTimer idleTimer;
+    CameraMotion cameraMotion;
+    InputLatch inputLatch;
+    SpringArm springArm;
+    StatusOverlay statusOverlay;
+    StatusLatch statusLatch;
+    FocusBlend focusBlend;
+    long long framesDrawn = 0;
+    // Fixed at the window's size until start-up has asked the driver.
+    SceneScale sceneScale{SceneScaleRequest{false, 1.0f}, ""};
+    double lastFrameSeconds = -1.0;
+};
+
+// Runs step on the program of the current window. The idle callback may come
+// while no window is current (the window is going), and asking for its data
+// then would end the process.
+template <class Step>
+void WithProgram(Step step) {
+    if (glutGetWindow() == 0) return;
+    if (auto* program = static_cast<ViewerProgram*>(glutGetWindowData())) step(*program);
 }
 
-void Display(ViewerContext& viewer) {
+void EndAfterLastFrame(const ViewerProgram& app) {
+    if (app.options.frames > 0 && app.framesDrawn >= app.options.frames) glutLeaveMainLoop();
+}
+
+void Display(ViewerProgram& app) {
+    const ViewerHooks& hooks = app.hooks;
+    const ViewerOptions& options = app.options;
+    ViewerContext& viewer = app.viewer;
     CRenderer& renderer = viewer.renderer;
     if (hooks.buildVisibleList) hooks.buildVisibleList(viewer);
     if (hooks.statusState && options.statusLine) {
         StatusState state;
         state.server = options.serverHost + ":" + std::to_string(options.serverPort);
         hooks.statusState(viewer, state);
-        statusOverlay.SetText(StatusLine(statusLatch.Apply(state)));
+        app.statusOverlay.SetText(StatusLine(app.statusLatch.Apply(state)));
     }
-    if (options.frames > 0 && framesDrawn + 1 == options.frames && !options.screenshot.empty())
+    if (options.frames > 0 && app.framesDrawn + 1 == options.frames && !options.screenshot.empty())
         renderer.SaveNextFrame(options.screenshot);
     if (hooks.drawFrame)
         hooks.drawFrame(renderer);
     else
         renderer.DrawFrame();
-    ++framesDrawn;
+    ++app.framesDrawn;
     const double now = double(ClockTicks()) / double(ClockFrequency());
-    if (lastFrameSeconds >= 0.0 && sceneScale.OnFrame(float((now - lastFrameSeconds) * 1000.0)))
-        renderer.SetSceneScale(sceneScale.Scale());
-    lastFrameSeconds = now;
+    if (app.lastFrameSeconds >= 0.0 && app.sceneScale.OnFrame(float((now - app.lastFrameSeconds) * 1000.0)))
+        renderer.SetSceneScale(app.sceneScale.Scale());
+    app.lastFrameSeconds = now;
 
-    frameRate.OnFrame(ClockTicks(), ClockFrequency());
+    app.frameRate.OnFrame(ClockTicks(), ClockFrequency());
     if (hooks.title) {
-        SetWindowTitleUtf8(hooks.title(viewer, frameRate.Shown()));
-        return EndAfterLastFrame();
+        SetWindowTitleUtf8(hooks.title(viewer, app.frameRate.Shown()));
+        return EndAfterLastFrame(app);
     }
     TitleState9 title;
     {
@@ -75,43 +95,46 @@ void Display(ViewerContext& viewer) {
         title.nodesTotal = viewer.sceneStore.nodesTotal;
         title.objectsTotal = viewer.sceneStore.objectsTotal;
     }
-    title.framesPerSecond = frameRate.Shown();
+    title.framesPerSecond = app.frameRate.Shown();
     title.msaaMode = renderer.msaaMode;
     title.cullingMode = viewer.cullingMode;
     title.nodesVisible = viewer.nodesVisible;
     title.objectsVisible = renderer.VisibleObjectCount();
     SetWindowTitleUtf8(FormatTitle9(title));
-    EndAfterLastFrame();
+    EndAfterLastFrame(app);
 }
 
-void Reshape(ViewerContext& viewer, int width, int height) {
+void Reshape(ViewerProgram& app, int width, int height) {
+    ViewerContext& viewer = app.viewer;
     glViewport(0, 0, width, height);
     // A window of height 0 is drawn as if it were 1 pixel high.
     const int aspectHeight = height > 0 ? height : 1;
     viewer.camera.SetProjection(45.0f, static_cast<float>(width) / static_cast<float>(aspectHeight), 1.0f,
-                                hooks.farPlane);
-    if (hooks.reshapeRenderer)
-        hooks.reshapeRenderer(viewer.renderer, width, height);
+                                app.hooks.farPlane);
+    if (app.hooks.reshapeRenderer)
+        app.hooks.reshapeRenderer(viewer.renderer, width, height);
     else
         viewer.renderer.Reshape(width, height);
 }
 
-void Idle(ViewerContext& viewer) {
+void Idle(ViewerProgram& app) {
+    const ViewerHooks& hooks = app.hooks;
+    ViewerContext& viewer = app.viewer;
     float dt = 0.0f;
-    if (!idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
-    UpdateCamera(viewer.camera, dt, inputLatch.Apply(ReadCameraInput()), cameraMotion);
+    if (!app.idleTimer.Step(ClockTicks(), ClockFrequency(), dt)) return;
+    UpdateCamera(viewer.camera, dt, app.inputLatch.Apply(ReadCameraInput()), app.cameraMotion);
     CCamera& camera = viewer.camera;
     float clear = camera.distance;
     float centreHit = hooks.farPlane;
     {
         MutexLock lock(viewer.sceneStore.sceneMutex);
         clear = hooks.clearArm ? hooks.clearArm(viewer) : ClearArmLength(viewer.sceneStore.nodes, camera);
-        const float arm = springArm.Step(clear, camera.distance, dt);
+        const float arm = app.springArm.Step(clear, camera.distance, dt);
         camera.armLength = arm < camera.distance ? arm : -1.0f;
         camera.UpdateView();
         centreHit = CentreHitDistance(viewer.sceneStore.nodes, camera, kGroundTop, hooks.farPlane);
     }
-    viewer.renderer.focusDistance = focusBlend.Step(WantedFocus(centreHit, camera.DrawnDistance()), dt);
+    viewer.renderer.focusDistance = app.focusBlend.Step(WantedFocus(centreHit, camera.DrawnDistance()), dt);
     viewer.renderer.farBlur = FarBlurWeight(camera.pitch);
     if (hooks.ingestObjects) {
         hooks.ingestObjects(viewer);
@@ -122,11 +145,11 @@ void Idle(ViewerContext& viewer) {
     glutPostRedisplay();
 }
 
-void MouseWheel(ViewerContext& viewer, int direction) { ApplyWheel(viewer.camera, direction, hooks.wheelZoom); }
+void MouseWheel(ViewerProgram& app, int direction) { ApplyWheel(app.viewer.camera, direction, app.hooks.wheelZoom); }
 
 // Press events reach the focused window (the pointer's, without a window
 // manager); the state read at each step covers the rest.
-void SpecialKey(int key, int /*x*/, int /*y*/) {
+void SpecialKey(InputLatch& inputLatch, int key) {
     switch (key) {
         case GLUT_KEY_LEFT:
             return inputLatch.OnPress(LatchedInput::Left);
@@ -141,13 +164,15 @@ void SpecialKey(int key, int /*x*/, int /*y*/) {
     }
 }
 
-void MouseButton(int button, int state, int /*x*/, int /*y*/) {
+void MouseButton(InputLatch& inputLatch, int button, int state) {
     if (button == GLUT_RIGHT_BUTTON && state == GLUT_DOWN) inputLatch.OnPress(LatchedInput::RightButton);
 }
 
 bool IsCloseKey(unsigned char key) { return key == 27 || key == 'q'; }
 
-void Keyboard(ViewerContext& viewer, unsigned char key) {
+void Keyboard(ViewerProgram& app, unsigned char key) {
+    const ViewerHooks& hooks = app.hooks;
+    ViewerContext& viewer = app.viewer;
     // As the window manager's close: the main loop returns and the process ends with code 0.
     if (IsCloseKey(key)) return glutLeaveMainLoop();
     if (!hooks.registerKeyboard) return;
@@ -159,7 +184,7 @@ void Keyboard(ViewerContext& viewer, unsigned char key) {
         ApplyModeKey9(key, viewer.renderer.msaaMode, viewer.cullingMode);
 }
 
-EditionOptionSet OptionSet() {
+EditionOptionSet OptionSet(const ViewerHooks& hooks) {
     return {.sampling = hooks.multisampled,
             .budget = hooks.readsBudget,
             .depthOfField = hooks.drawFrame == nullptr,
@@ -167,16 +192,16 @@ EditionOptionSet OptionSet() {
 }
 
 // Answered before GLUT opens the display, so that it works without one.
-void AnswerInfoRequest(int argc, char** argv) {
+void AnswerInfoRequest(const ViewerHooks& hooks, int argc, char** argv) {
     if (PrintInfoRequested(argc, argv, hooks.windowName,
-                           ViewerHelpText(hooks.windowName, hooks.summary, OptionSet()), kViewerValueOptions))
+                           ViewerHelpText(hooks.windowName, hooks.summary, OptionSet(hooks)), kViewerValueOptions))
         EndProcess(0);
 }
 
 // Hundreds of lines of shader text would bury the console's few lines that
 // matter. The log goes to the working directory, or to the temporary folder
 // when that is not writable (an installed copy).
-void RouteShaderLog() {
+void RouteShaderLog(const ViewerHooks& hooks, const ViewerOptions& options) {
     if (options.verbose) return;
     const std::string name = ShaderLogName(hooks.windowName);
     const char* temp = std::getenv("TMPDIR");
@@ -191,7 +216,7 @@ void RouteShaderLog() {
     }
 }
 
-void NetworkThread() {
+void NetworkThread(const ViewerHooks& hooks) {
     while (hooks.streamStep()) {
     }
 }
@@ -199,22 +224,25 @@ void NetworkThread() {
 }  // namespace
 
 void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerContext& context) {
-    hooks = viewerHooks;
-    running = &context;
-    cameraMotion.speed = hooks.moveSpeed;
+    // Lives until the process ends (this never returns): the callbacks and the
+    // network thread use it to the last.
+    ViewerProgram app(viewerHooks, context);
+    const ViewerHooks& hooks = app.hooks;
+    app.cameraMotion.speed = hooks.moveSpeed;
     // Console lines reach pipes and files as they are written.
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     ClockTicks();
-    AnswerInfoRequest(argc, argv);
+    AnswerInfoRequest(hooks, argc, argv);
 
     // A mistyped option is told before a missing display is.
     std::string error;
-    const auto parsed = ParseViewerOptions(argc, argv, error, OptionSet());
+    const auto parsed = ParseViewerOptions(argc, argv, error, OptionSet(hooks));
     if (!parsed) {
         std::fprintf(stderr, "%s: %s\n", hooks.windowName, error.c_str());
         EndProcess(2);
     }
-    options = *parsed;
+    app.options = *parsed;
+    const ViewerOptions& options = app.options;
     if (options.camera) {
         CCamera& camera = context.camera;
         camera.target = {options.camera->targetX, 0.0f, options.camera->targetZ};
@@ -230,9 +258,10 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
 
     // The console already speaks UTF-8, the encoding of every text here.
     InitWindowSystem(argc, argv);
-    RouteShaderLog();
+    RouteShaderLog(hooks, options);
 
     OpenViewerWindow(hooks.windowName);
+    glutSetWindowData(&app);
     if (!InitGlew()) EndProcess(0);
     std::printf("OpenGL Version = %s\n\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));
     InitImageLibrary();
@@ -246,29 +275,32 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
     context.renderer.depthOfField = options.depthOfField;
     context.renderer.landscapeOn = hooks.multisampled;
     if (hooks.statusState && options.statusLine) {
-        statusOverlay.Init();
-        context.renderer.SetOverlay(&statusOverlay);
+        app.statusOverlay.Init();
+        context.renderer.SetOverlay(&app.statusOverlay);
     }
     if (hooks.multisampled) {
         const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         context.renderer.sampling = ChooseSampling(options.sampling, glRenderer ? glRenderer : "");
         std::printf("%s\n", context.renderer.sampling.line.c_str());
-        sceneScale = SceneScale(options.sceneScale, glRenderer ? glRenderer : "");
-        std::printf("%s\n", sceneScale.Line().c_str());
-        context.renderer.SetSceneScale(sceneScale.Scale());
+        app.sceneScale = SceneScale(options.sceneScale, glRenderer ? glRenderer : "");
+        std::printf("%s\n", app.sceneScale.Line().c_str());
+        context.renderer.SetSceneScale(app.sceneScale.Scale());
     }
     LoadResourcesXml(context.resourcesDocument);
     if (hooks.connect) hooks.connect(context, options);
     context.cullingMode = 2;
-    if (hooks.streamStep) std::thread(NetworkThread).detach();
+    if (hooks.streamStep) std::thread(NetworkThread, std::cref(hooks)).detach();
 
-    glutDisplayFunc([] { Display(*running); });
-    glutReshapeFunc([](int width, int height) { Reshape(*running, width, height); });
-    glutIdleFunc([] { Idle(*running); });
-    glutMouseWheelFunc([](int, int direction, int, int) { MouseWheel(*running, direction); });
-    glutMouseFunc(MouseButton);
-    glutSpecialFunc(SpecialKey);
-    glutKeyboardFunc([](unsigned char key, int, int) { Keyboard(*running, key); });
+    glutDisplayFunc([] { WithProgram([](ViewerProgram& p) { Display(p); }); });
+    glutReshapeFunc([](int width, int height) { WithProgram([=](ViewerProgram& p) { Reshape(p, width, height); }); });
+    glutIdleFunc([] { WithProgram([](ViewerProgram& p) { Idle(p); }); });
+    glutMouseWheelFunc(
+        [](int, int direction, int, int) { WithProgram([=](ViewerProgram& p) { MouseWheel(p, direction); }); });
+    glutMouseFunc([](int button, int state, int, int) {
+        WithProgram([=](ViewerProgram& p) { MouseButton(p.inputLatch, button, state); });
+    });
+    glutSpecialFunc([](int key, int, int) { WithProgram([=](ViewerProgram& p) { SpecialKey(p.inputLatch, key); }); });
+    glutKeyboardFunc([](unsigned char key, int, int) { WithProgram([=](ViewerProgram& p) { Keyboard(p, key); }); });
     glutMainLoop();
     if (options.bench)
         for (const std::string& line : context.renderer.Stats().Report()) std::printf("%s\n", line.c_str());

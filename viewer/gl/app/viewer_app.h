@@ -5,27 +5,30 @@
 #include "camera/camera.h"
 #include "status/status_line.h"
 
+#include <functional>
 #include <string>
 
 // What the streaming side plugs into the main loop; a hook left empty does
-// nothing (the idle step then only hands the camera to networkCamera).
+// nothing (the idle step then only hands the camera to networkCamera). An
+// edition keeps its own state in one object of its main and binds the hooks
+// to it.
 struct ViewerHooks {
     // Start-up: connect to the server and print its greeting.
-    void (*connect)(ViewerContext& context, const ViewerOptions& options) = nullptr;
+    std::function<void(ViewerContext& context, const ViewerOptions& options)> connect;
     // The network thread runs this over and over until it returns false
     // (the connection is gone: nothing more to stream).
-    bool (*streamStep)() = nullptr;
+    std::function<bool()> streamStep;
     // Idle step after the camera update: turn pending records into objects
     // and copy camera into networkCamera, under the store's lock.
-    void (*ingestObjects)(ViewerContext& context) = nullptr;
+    std::function<void(ViewerContext& context)> ingestObjects;
     // Idle step after the camera update: how much of the camera's arm is clear
     // of buildings (default: the nodes of the scene store, under its lock).
-    float (*clearArm)(ViewerContext& context) = nullptr;
+    std::function<float(ViewerContext& context)> clearArm;
     // The status line's state (the link and the town), under whatever lock
     // the edition needs; without it no status line is drawn.
-    bool (*statusState)(ViewerContext& context, StatusState& state) = nullptr;
+    std::function<bool(ViewerContext& context, StatusState& state)> statusState;
     // Display, first: empty and refill the renderer's visible list.
-    void (*buildVisibleList)(ViewerContext& context) = nullptr;
+    std::function<void(ViewerContext& context)> buildVisibleList;
 
     // What an earlier edition does differently; the defaults are vexo_9's.
     const char* windowName = "vexo_9";
@@ -38,15 +41,15 @@ struct ViewerHooks {
     float moveSpeed = 33.3f;
     WheelZoom wheelZoom;
     // Start-up: the renderer's programs and resources (default: all nine and the effects).
-    void (*initRenderer)(ViewerContext& context) = nullptr;
+    std::function<void(ViewerContext& context)> initRenderer;
     // After the viewport and projection (default: the renderer's framebuffers).
-    void (*reshapeRenderer)(CRenderer& renderer, int width, int height) = nullptr;
+    std::function<void(CRenderer& renderer, int width, int height)> reshapeRenderer;
     // The whole frame with its buffer swap (default: the renderer's DrawFrame).
-    void (*drawFrame)(CRenderer& renderer) = nullptr;
+    std::function<void(CRenderer& renderer)> drawFrame;
     // The title after each frame (default: vexo_9's).
-    std::string (*title)(const ViewerContext& context, int framesPerSecond) = nullptr;
+    std::function<std::string(const ViewerContext& context, int framesPerSecond)> title;
     // The keyboard (default: vexo_9's two keys); none but Esc and q without registerKeyboard.
-    void (*keyboard)(ViewerContext& context, unsigned char key) = nullptr;
+    std::function<void(ViewerContext& context, unsigned char key)> keyboard;
     bool registerKeyboard = true;
     // Whether the edition draws through the multisample framebuffers, and so
     // chooses its texture sampling by the driver (and reads --sampling).
