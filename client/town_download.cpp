@@ -71,9 +71,9 @@ std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional
                                          const DownloadProgress& progress, std::string& error, int replyTimeoutMs,
                                          int deadlineMs) {
     TownDownload town;
-    const ReplyDeadline timing(replyTimeoutMs, deadlineMs);
+    const ReplyDeadline deadline(replyTimeoutMs, deadlineMs);
     auto greeting =
-        Ask(client, wire::MessageType::Greeting, {}, timing, uint32_t(1 + wire::kGreetingSize), error);
+        Ask(client, wire::MessageType::Greeting, {}, deadline, uint32_t(1 + wire::kGreetingSize), error);
     if (!greeting) return std::nullopt;
     auto text = ReadGreetingReply(*greeting, error);
     if (!text) return std::nullopt;
@@ -87,7 +87,7 @@ std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional
     } else {
         area.radius = std::numeric_limits<float>::max();  // every node of the town
     }
-    auto nodesReply = Ask(client, wire::MessageType::Nodes, area.Encode(), timing,
+    auto nodesReply = Ask(client, wire::MessageType::Nodes, area.Encode(), deadline,
                           ListLength(kMostNodes, wire::NodeRecord::kSize), error);
     if (!nodesReply) return std::nullopt;
     auto nodes = ReadNodesReply(*nodesReply, error);
@@ -106,7 +106,7 @@ std::optional<TownDownload> DownloadTown(WireClient& client, const std::optional
             announced += asked.back().objectCount;
         }
         // A reply is read no further than the objects it was asked for.
-        auto reply = Ask(client, wire::MessageType::NodeObjects, wire::EncodeNodeIdList(batch), timing,
+        auto reply = Ask(client, wire::MessageType::NodeObjects, wire::EncodeNodeIdList(batch), deadline,
                          ListLength(announced, wire::ObjectRecord::kSize), error);
         if (!reply) return std::nullopt;
         auto objects = ReadObjectsReply(*reply, error);

@@ -4,7 +4,7 @@
 #include <span>
 #include <vector>
 
-#include "scene_object.h"
+#include "generator/scene_object.h"
 
 namespace object {
 

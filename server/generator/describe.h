@@ -1,6 +1,6 @@
 #pragma once
 #include "object_record.h"
-#include "scene_object.h"
+#include "generator/scene_object.h"
 #include "turn.h"
 
 namespace object {

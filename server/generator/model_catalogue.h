@@ -10,7 +10,7 @@
 
 #include <pugixml.hpp>
 
-#include "scene_object.h"
+#include "generator/scene_object.h"
 
 namespace town {
 

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "area_index.h"
-#include "scene_object.h"
+#include "generator/scene_object.h"
 
 namespace object {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "object_record.h"
-#include "scene_object.h"
+#include "generator/scene_object.h"
 
 namespace net {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <vector>
 
-#include "scene_object.h"
+#include "generator/scene_object.h"
 
 namespace town_testing {
 

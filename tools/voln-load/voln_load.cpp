@@ -134,7 +134,7 @@ struct Tally {
     }
 };
 
-struct Conn {
+struct LoadConnection {
     int fd = -1;
     bool connected = false;
     bool greeted = false;
@@ -153,16 +153,16 @@ struct Conn {
 class Worker {
 public:
     Worker(const Options& o, int connections, unsigned seed)
-        : o_(o), conns_(static_cast<size_t>(connections)), rng_(seed) {}
+        : options_(o), connections_(static_cast<size_t>(connections)), rng_(seed) {}
 
     Tally Run(Clock::time_point deadline) {
-        ep_ = epoll_create1(EPOLL_CLOEXEC);
+        epollFd_ = epoll_create1(EPOLL_CLOEXEC);
         sockaddr_in a{};
         a.sin_family = AF_INET;
-        a.sin_port = htons(o_.port);
-        inet_pton(AF_INET, o_.host.c_str(), &a.sin_addr);
-        for (size_t i = 0; i < conns_.size(); ++i) {
-            Conn& c = conns_[i];
+        a.sin_port = htons(options_.port);
+        inet_pton(AF_INET, options_.host.c_str(), &a.sin_addr);
+        for (size_t i = 0; i < connections_.size(); ++i) {
+            LoadConnection& c = connections_[i];
             c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             int on = 1;
             setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
@@ -174,52 +174,52 @@ public:
             epoll_event ev{};
             ev.events = EPOLLIN | EPOLLOUT;
             ev.data.u64 = i;
-            epoll_ctl(ep_, EPOLL_CTL_ADD, c.fd, &ev);
-            ++live_;
+            epoll_ctl(epollFd_, EPOLL_CTL_ADD, c.fd, &ev);
+            ++liveConnections_;
         }
         epoll_event events[256];
-        while (live_ > 0) {
+        while (liveConnections_ > 0) {
             int left = static_cast<int>(
                 std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
             if (left <= 0) break;
-            int n = epoll_wait(ep_, events, 256, std::min(left, 1000));
-            for (int k = 0; k < n; ++k) Event(conns_[events[k].data.u64], events[k].events, deadline);
+            int n = epoll_wait(epollFd_, events, 256, std::min(left, 1000));
+            for (int k = 0; k < n; ++k) Event(connections_[events[k].data.u64], events[k].events, deadline);
         }
-        for (Conn& c : conns_)
+        for (LoadConnection& c : connections_)
             if (c.fd >= 0) close(c.fd);
-        close(ep_);
+        close(epollFd_);
         return std::move(tally_);
     }
 
 private:
-    void Fail(Conn& c, const std::string& why) {
+    void Fail(LoadConnection& c, const std::string& why) {
         ++tally_.errors;
         if (tally_.firstError.empty()) tally_.firstError = why;
         Finish(c);
     }
-    void Finish(Conn& c) {
+    void Finish(LoadConnection& c) {
         if (c.done) return;
         c.done = true;
         if (c.fd >= 0) {
             close(c.fd);
             c.fd = -1;
-            --live_;
+            --liveConnections_;
         }
     }
-    void Want(Conn& c, bool write) {
+    void Want(LoadConnection& c, bool write) {
         epoll_event ev{};
         ev.events = EPOLLIN | (write ? EPOLLOUT : 0u);
-        ev.data.u64 = static_cast<uint64_t>(&c - conns_.data());
-        epoll_ctl(ep_, EPOLL_CTL_MOD, c.fd, &ev);
+        ev.data.u64 = static_cast<uint64_t>(&c - connections_.data());
+        epoll_ctl(epollFd_, EPOLL_CTL_MOD, c.fd, &ev);
     }
-    void Send(Conn& c, std::vector<uint8_t> message) {
+    void Send(LoadConnection& c, std::vector<uint8_t> message) {
         c.waitingFor = message[10];
         c.out = std::move(message);
         c.outAt = 0;
         c.sentAt = Clock::now();
         Flush(c);
     }
-    void Flush(Conn& c) {
+    void Flush(LoadConnection& c) {
         while (c.outAt < c.out.size()) {
             ssize_t r = send(c.fd, c.out.data() + c.outAt, c.out.size() - c.outAt, MSG_NOSIGNAL);
             if (r < 0 && errno == EAGAIN) {
@@ -231,23 +231,23 @@ private:
         }
         Want(c, false);
     }
-    float Coordinate() { return std::uniform_real_distribution<float>(-o_.spread, o_.spread)(rng_); }
-    void NextRequest(Conn& c, Clock::time_point deadline) {
-        if ((o_.count > 0 && c.sent >= o_.count) || Clock::now() >= deadline) return Finish(c);
+    float Coordinate() { return std::uniform_real_distribution<float>(-options_.spread, options_.spread)(rng_); }
+    void NextRequest(LoadConnection& c, Clock::time_point deadline) {
+        if ((options_.count > 0 && c.sent >= options_.count) || Clock::now() >= deadline) return Finish(c);
         ++c.sent;
         if (!c.followUp.empty()) {
             c.requested = std::move(c.followUp);
             c.followUp.clear();
             return Send(c, wire::NodeObjectsRequest(c.requested));
         }
-        double pick = std::uniform_real_distribution<double>(0, o_.area + o_.nodes + o_.whole + o_.greeting)(rng_);
-        wire::PointRadius p{Coordinate(), 0, Coordinate(), o_.radius};
-        if (pick < o_.area) return Send(c, wire::AreaRequest(p));
-        if (pick < o_.area + o_.nodes) return Send(c, wire::NodesRequest(p));
-        if (pick < o_.area + o_.nodes + o_.whole) return Send(c, wire::WholeSceneRequest());
+        double pick = std::uniform_real_distribution<double>(0, options_.area + options_.nodes + options_.whole + options_.greeting)(rng_);
+        wire::PointRadius p{Coordinate(), 0, Coordinate(), options_.radius};
+        if (pick < options_.area) return Send(c, wire::AreaRequest(p));
+        if (pick < options_.area + options_.nodes) return Send(c, wire::NodesRequest(p));
+        if (pick < options_.area + options_.nodes + options_.whole) return Send(c, wire::WholeSceneRequest());
         Send(c, wire::GreetingRequest());
     }
-    void Event(Conn& c, uint32_t events, Clock::time_point deadline) {
+    void Event(LoadConnection& c, uint32_t events, Clock::time_point deadline) {
         if (c.done) return;
         if (!c.connected && (events & (EPOLLOUT | EPOLLERR | EPOLLHUP))) {
             int err = 0;
@@ -279,7 +279,7 @@ private:
         c.greeted = true;
         if (c.waitingFor == static_cast<uint8_t>(wire::MessageType::Nodes)) {
             for (uint32_t id : NodeIdsOf(c.in)) {
-                if (c.followUp.size() >= static_cast<size_t>(o_.batch)) break;
+                if (c.followUp.size() >= static_cast<size_t>(options_.batch)) break;
                 if (c.seen.insert(id).second) c.followUp.push_back(id);
             }
         }
@@ -287,11 +287,11 @@ private:
         NextRequest(c, deadline);
     }
 
-    const Options& o_;
-    std::vector<Conn> conns_;
+    const Options& options_;
+    std::vector<LoadConnection> connections_;
     std::mt19937 rng_;
-    int ep_ = -1;
-    int live_ = 0;
+    int epollFd_ = -1;
+    int liveConnections_ = 0;
     Tally tally_;
 };
 

@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     hooks.wheelZoom = kWheelZoom06;
     hooks.initRenderer = InitRenderer;
     hooks.connect = [&](ViewerContext&, const ViewerOptions& options) { edition.Connect(options); };
-    hooks.ingestObjects = [&](ViewerContext&) { edition.IdleExchange(); };
+    hooks.idleStep = [&](ViewerContext&) { edition.IdleExchange(); };
     hooks.buildVisibleList = [&](ViewerContext& context) { edition.BuildVisibleList(context); };
     hooks.reshapeRenderer = Reshape;
     hooks.drawFrame = DrawDirectFrame;

@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
         "sepia) instead of blur and depth of field.\n";
     hooks.connect = [&](ViewerContext&, const ViewerOptions& options) { edition.Connect(options); };
     hooks.streamStep = [&] { return edition.Stream(); };
-    hooks.ingestObjects = [&](ViewerContext& context) { edition.Ingest(context); };
+    hooks.idleStep = [&](ViewerContext& context) { edition.Ingest(context); };
     hooks.buildVisibleList = [&](ViewerContext& context) { edition.BuildVisibleList(context); };
     hooks.clearArm = [&](ViewerContext& context) { return edition.ClearArm(context); };
     hooks.initRenderer = InitRenderer;

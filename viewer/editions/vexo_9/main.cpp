@@ -78,7 +78,7 @@ int main(int argc, char** argv) {
     ViewerHooks hooks;
     hooks.connect = [&](ViewerContext& context, const ViewerOptions& options) { edition.Connect(context, options); };
     hooks.streamStep = [&] { return edition.Stream(); };
-    hooks.ingestObjects = [&](ViewerContext& context) { edition.Ingest(context); };
+    hooks.idleStep = [&](ViewerContext& context) { edition.Ingest(context); };
     hooks.buildVisibleList = BuildVisibleList;
     hooks.statusState = Status;
     ViewerContext context;

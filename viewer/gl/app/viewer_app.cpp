@@ -136,8 +136,8 @@ void Idle(ViewerProgram& app) {
     }
     viewer.renderer.focusDistance = app.focusBlend.Step(WantedFocus(centreHit, camera.DrawnDistance()), dt);
     viewer.renderer.farBlur = FarBlurWeight(camera.pitch);
-    if (hooks.ingestObjects) {
-        hooks.ingestObjects(viewer);
+    if (hooks.idleStep) {
+        hooks.idleStep(viewer);
     } else {
         MutexLock lock(viewer.sceneStore.sceneMutex);
         viewer.sceneStore.networkCamera = viewer.camera;

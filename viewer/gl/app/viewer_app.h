@@ -18,9 +18,10 @@ struct ViewerHooks {
     // The network thread runs this over and over until it returns false
     // (the connection is gone: nothing more to stream).
     std::function<bool()> streamStep;
-    // Idle step after the camera update: turn pending records into objects
-    // and copy camera into networkCamera, under the store's lock.
-    std::function<void(ViewerContext& context)> ingestObjects;
+    // Idle step after the camera update: the edition's share of it (turn
+    // pending records into objects and hand the camera to the network thread,
+    // or vexo_06's exchange; default: copy the camera into networkCamera).
+    std::function<void(ViewerContext& context)> idleStep;
     // Idle step after the camera update: how much of the camera's arm is clear
     // of buildings (default: the nodes of the scene store, under its lock).
     std::function<float(ViewerContext& context)> clearArm;
