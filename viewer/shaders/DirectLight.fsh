@@ -27,8 +27,6 @@ uniform vec4 fog;
 
 out vec4 fragColor;
 
-const float kShininess = 24.0;
-
 void main()
 {
     vec3 n = normalize(eyeNormal);
@@ -36,8 +34,15 @@ void main()
     vec3 v = normalize(-eyePosition);
     float diffuse = max(dot(n, l), 0.0);
     float specular = 0.0;
-    if (diffuse > 0.0)
-        specular = pow(max(dot(reflect(-l, n), v), 0.0), kShininess);
+    if (diffuse > 0.0) {
+        // The shininess of 24 as (x^8)^3: three squarings and two products,
+        // where pow costs a logarithm and an exponential on every fragment.
+        float x = max(dot(reflect(-l, n), v), 0.0);
+        float x2 = x * x;
+        float x4 = x2 * x2;
+        float x8 = x4 * x4;
+        specular = x8 * x8 * x8;
+    }
     vec4 texel = texture(tex, texCoord);
     vec3 lit = texel.rgb * (lightAmbient.rgb * materialAmbient + lightDiffuse.rgb * materialDiffuse * diffuse)
              + lightSpecular.rgb * materialSpecular * specular;

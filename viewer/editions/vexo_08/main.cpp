@@ -64,6 +64,8 @@ struct Vexo08 {
 void InitRenderer(ViewerContext& context) {
     CRenderer& renderer = context.renderer;
     renderer.SetPostFrameBuffersUsed(1);
+    // The single pass reads colour only.
+    renderer.resolveDepth = false;
     renderer.Init(kProgramCount08);
 }
 

@@ -260,7 +260,8 @@ void RunViewer(int argc, char** argv, const ViewerHooks& viewerHooks, ViewerCont
     InitWindowSystem(argc, argv);
     RouteShaderLog(hooks, options);
 
-    OpenViewerWindow(hooks.windowName);
+    // The scene's anti-aliasing is in the framebuffers of the modes.
+    OpenViewerWindow(hooks.windowName, !hooks.multisampled);
     glutSetWindowData(&app);
     if (!InitGlew()) EndProcess(0);
     std::printf("OpenGL Version = %s\n\n", reinterpret_cast<const char*>(glGetString(GL_VERSION)));

@@ -34,7 +34,7 @@ void CRenderer::ResolveMultisample() {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
     glBlitFramebuffer(0, 0, source.width, source.height, 0, 0, resolved.width, resolved.height,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                      GL_COLOR_BUFFER_BIT | (resolveDepth ? GL_DEPTH_BUFFER_BIT : 0u), GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 

@@ -30,8 +30,9 @@ void InitWindowSystem(int& argc, char** argv) {
     glutInit(&argc, argv);
 }
 
-void OpenViewerWindow(const char* name) {
-    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL | GLUT_MULTISAMPLE);
+void OpenViewerWindow(const char* name, bool multisampledWindow) {
+    glutInitDisplayMode(GLUT_RGBA | GLUT_DOUBLE | GLUT_DEPTH | GLUT_STENCIL |
+                        (multisampledWindow ? GLUT_MULTISAMPLE : 0u));
     glutInitContextVersion(3, 3);
     glutInitContextProfile(GLUT_CORE_PROFILE);
     glutSetOption(GLUT_ACTION_ON_WINDOW_CLOSE, GLUT_ACTION_GLUTMAINLOOP_RETURNS);

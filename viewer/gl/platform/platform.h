@@ -9,8 +9,11 @@
 void InitWindowSystem(int& argc, char** argv);
 // A double-buffered RGBA window with depth, stencil and multisampling and an
 // OpenGL 3.3 core context at (300, 100), 800 x 600, with _NET_WM_PID set.
-// Closing the window makes glutMainLoop return.
-void OpenViewerWindow(const char* name);
+// Closing the window makes glutMainLoop return. An edition that draws its
+// scene into framebuffers of its own asks for no window samples: its last
+// pass covers whole pixels, and each sample would be written and resolved
+// for nothing (on a software rasterizer, a share of every frame).
+void OpenViewerWindow(const char* name, bool multisampledWindow = true);
 
 // glewInit with the experimental entry points; on failure writes
 // "Glew error: %s\n" to standard error and returns false.

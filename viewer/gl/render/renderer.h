@@ -85,6 +85,9 @@ public:
     // Off only to compare: the sky drawn first over the whole frame, as a
     // clear, instead of after the scene where nothing else was drawn.
     bool skyAfterScene = true;
+    // Whether the resolve copies the scene's depth as well as its colour: only
+    // vexo_9's depth of field reads it.
+    bool resolveDepth = true;
     // Off only to compare: the OBJ's corners as they are, unindexed, in file order.
     bool drawIndexed = true;
     // A distant object takes its mesh's simplest level whose departure from
