@@ -47,14 +47,16 @@ TEST(SceneScale, FallsAtOnceRisesStepByStepAndStaysWithinItsBounds) {
     SceneScale scale(SceneScaleRequest{}, kSoftware);
     // 100 ms: the pixels' share says 0.57 of the size; the next window settles.
     EXPECT_EQ(Windows(scale, {100.0f, 100.0f}), (std::vector<float>{0.5f, 0.5f}));
-    EXPECT_EQ(Windows(scale, {100.0f}), std::vector<float>{0.5f}) << "never below the smallest";
+    // Still 100 ms: 0.29 asked for, the smallest given.
+    EXPECT_EQ(Windows(scale, {100.0f, 100.0f}), (std::vector<float>{0.4f, 0.4f}));
+    EXPECT_EQ(Windows(scale, {100.0f}), std::vector<float>{0.4f}) << "never below the smallest";
     // Within the band: no change; well below it: up a step, a window to settle, the next.
     const std::vector<float> rising = Windows(scale, {30.0f, 10.0f, 10.0f, 10.0f});
-    EXPECT_EQ(rising[0], 0.5f);
-    EXPECT_NEAR(rising[1], 0.6f, 1e-6f);
-    EXPECT_NEAR(rising[2], 0.6f, 1e-6f);
-    EXPECT_NEAR(rising[3], 0.7f, 1e-6f);
-    const std::vector<float> up = Windows(scale, {10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f, 10.0f});
+    EXPECT_EQ(rising[0], 0.4f);
+    EXPECT_NEAR(rising[1], 0.5f, 1e-6f);
+    EXPECT_NEAR(rising[2], 0.5f, 1e-6f);
+    EXPECT_NEAR(rising[3], 0.6f, 1e-6f);
+    const std::vector<float> up = Windows(scale, std::vector<float>(10, 10.0f));
     EXPECT_NEAR(up.back(), 1.0f, 1e-6f) << "never above the window's size";
     // Slightly over the budget: one step down.
     EXPECT_NEAR(Windows(scale, {40.0f}).back(), 0.9f, 1e-6f);

@@ -35,7 +35,11 @@ void main()
     // Depth and sharp colour have the target's size: each pixel reads its own
     // texel, with no filtering to pay for.
     ivec2 pixel = ivec2(gl_FragCoord.xy);
-    float f = focus.x > 0.0 ? focus.x : EyeDistance(texture(tex0, vec2(0.5, 0.5)).r);
+    // A branch, not a choice of two values: the centre's depth is fetched
+    // only when the focus is not given.
+    float f = focus.x;
+    if (f <= 0.0)
+        f = EyeDistance(texture(tex0, vec2(0.5, 0.5)).r);
     float d = EyeDistance(texelFetch(tex0, pixel, 0).r);
     float confusion = abs(d - f) / max(d, kNear);
     float blur = kMostBlur * smoothstep(kSharpUpTo, kFullAt, confusion);

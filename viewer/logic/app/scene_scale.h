@@ -18,7 +18,9 @@ bool ParseSceneScaleRequest(std::string_view text, SceneScaleRequest& request);
 class SceneScale {
 public:
     static constexpr float kBudgetMs = 33.0f;
-    static constexpr float kSmallest = 0.5f;
+    // Two fifths: at half the size, the pixels of two cores' llvmpipe were
+    // still over the budget at the heavier start views and on a walk.
+    static constexpr float kSmallest = 0.4f;
     static constexpr float kStep = 0.1f;
     // Frames a decision takes: their median frame time is what counts.
     static constexpr int kWindow = 12;
