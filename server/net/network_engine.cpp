@@ -212,7 +212,7 @@ void NetworkEngine::ForgetClient(const Connection& c) {
     if (it != clients_.end() && it->second.connectionId == c.id) clients_.erase(it);
 }
 
-void NetworkEngine::CountReceived(const std::vector<QueryJob>& jobs) {
+void NetworkEngine::CountReceived(std::span<const QueryJob> jobs) {
     MutexLock lock(statsMutex_);
     for (const QueryJob& job : jobs) {
         auto it = clients_.find(job.query.socket);

@@ -134,7 +134,7 @@ private:
 
     void RegisterClient(const Connection& c);
     void ForgetClient(const Connection& c);
-    void CountReceived(const std::vector<QueryJob>& jobs);
+    void CountReceived(std::span<const QueryJob> jobs);
     void CountDelivered(const Connection& c, const QueryAnswer& a, int32_t nowMs);
 
     void PushWork(std::vector<QueryJob>& batch);

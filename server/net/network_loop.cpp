@@ -149,6 +149,7 @@ void NetworkLoop::DrainBeforeSleeping() {
 void NetworkLoop::DropReceivedAndTheirClients() {
     std::vector<QueryJob> dropped;
     dropped.swap(received_);
+    receivedCounted_ = 0;
     for (const QueryJob& job : dropped) {
         auto it = connections_.find(job.query.connectionId);
         if (it == connections_.end()) continue;
@@ -457,13 +458,15 @@ void NetworkLoop::CloseOrResume(Connection& c, Clock::time_point now) {
 
 void NetworkLoop::BookReceived(Clock::time_point now) {
     if (received_.empty()) return;
-    engine_.CountReceived(received_);
+    engine_.CountReceived(std::span(received_).subspan(std::min(receivedCounted_, received_.size())));
+    receivedCounted_ = 0;
     // The scenes never change, so the answer is computed now and only its
     // sending waits: at the due time nothing but this thread has to wake.
     std::vector<QueryJob> jobs;
     jobs.swap(received_);
     std::vector<QueryJob> batch;
-    for (QueryJob& job : jobs) {
+    for (size_t next = 0; next < jobs.size();) {
+        QueryJob& job = jobs[next++];
         uint32_t delay = engine_.DrawDelay();
         if (meter_) {
             // Framing takes only whole messages, header and all.
@@ -479,8 +482,20 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
             c.order.BookDue();
             // A small reply would hold a large kept buffer for nothing.
             if (job.replyBound == 0 || job.replyBound > AnswerPlace::kSmallReply) job.buffer = buffers_.Take();
+            const bool large = job.replyBound > AnswerPlace::kSmallReply;
             // Sent by SendFallenDue, in due order behind any earlier query still at work.
-            if (delay == 0 && AnswerOnThisThread(c, job)) continue;
+            if (delay == 0 && AnswerOnThisThread(c, job)) {
+                if (!large) continue;
+                // A large reply goes out (DrainBeforeSleeping sends what fell
+                // due) before the next is made, while it is still in this
+                // core's cache: made all in a row, they pushed each other out
+                // of it and the kernel's copy read them from memory.
+                // Moved within jobs, so nothing can fail here.
+                jobs.erase(jobs.begin(), jobs.begin() + static_cast<std::ptrdiff_t>(next));
+                received_.swap(jobs);
+                receivedCounted_ = received_.size();
+                break;
+            }
             c.order.QueueForWork(std::move(job));
             c.order.MoveStartableWork(batch);
         } catch (const std::bad_alloc&) {

@@ -138,6 +138,9 @@ private:
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
     // Framed, not yet booked.
     std::vector<QueryJob> received_;
+    // The first of received_ already counted in the client statistics: put
+    // back by a booking that stopped early.
+    size_t receivedCounted_ = 0;
     // A query's due time, on the steady clock so that no reply leaves early.
     struct DueSlot {
         uint64_t connectionId;

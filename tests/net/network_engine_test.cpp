@@ -102,6 +102,27 @@ private:
     std::atomic<int> handled_{0};
 };
 
+// This thread, and the threads it starts from now on, run on one core only:
+// a server that an operator pinned to it. Undone at the end of the scope.
+class OnOneCore {
+public:
+    OnOneCore() {
+        EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
+        int first = 0;
+        while (first < CPU_SETSIZE && !CPU_ISSET(first, &before_)) ++first;
+        cpu_set_t one;
+        CPU_ZERO(&one);
+        CPU_SET(first, &one);
+        EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
+    }
+    ~OnOneCore() { sched_setaffinity(0, sizeof before_, &before_); }
+    OnOneCore(const OnOneCore&) = delete;
+    OnOneCore& operator=(const OnOneCore&) = delete;
+
+private:
+    cpu_set_t before_;
+};
+
 // The statistics follow a close a moment later; waits for the count, up to 2 s.
 size_t ClientsSettlingAt(EchoServer& s, size_t expected) {
     size_t n = 0;
@@ -285,18 +306,38 @@ TEST(NetworkEngine, DelayIsHeldAndShowsAsPing) {
 }
 
 TEST(NetworkEngine, StatisticsCountRequestsWithHeaderAndRepliesWithoutIt) {
-    EchoServer server;
-    WireClient c = Connect(server);
-    ASSERT_TRUE(c.Send(Request(2, std::vector<uint8_t>(16, 0))));  // 27 bytes in, 16 out
-    ASSERT_TRUE(c.ReadMessage(5000));
-    ASSERT_TRUE(c.Send(Request(9)));  // 11 bytes in, none out
-    ASSERT_TRUE(c.Send(Request(0)));  // 11 in, 0 out
-    ASSERT_TRUE(c.ReadMessage(5000));
-    ClientsMap clients = server.Engine().SnapshotClients();
-    ASSERT_EQ(clients.size(), 1u);
-    const ClientStats& s = clients.begin()->second;
-    EXPECT_DOUBLE_EQ(s.totalKb, (27 + 16 + 11 + 11) / 1024.0);
-    EXPECT_EQ(s.address, "127.0.0.1");
+    for (bool large : {false, true}) {
+        // Large replies on a one-core server are made on its loop, one at a
+        // time, each sent before the next request is booked.
+        SCOPED_TRACE(large ? "large replies, one core" : "at the pool");
+        std::optional<OnOneCore> pinned;
+        EngineOptions o = Quiet();
+        if (large) {
+            pinned.emplace();
+            o.networkThreads = 1;
+            o.replyBound = [](std::span<const uint8_t>) -> size_t { return 200u << 10; };
+        }
+        EchoServer server(o);
+        WireClient c = Connect(server);
+        ASSERT_TRUE(c.Send(Request(2, std::vector<uint8_t>(16, 0))));  // 27 bytes in, 16 out
+        ASSERT_TRUE(c.ReadMessage(5000));
+        ASSERT_TRUE(c.Send(Request(9)));  // 11 bytes in, none out
+        ASSERT_TRUE(c.Send(Request(0)));  // 11 in, 0 out
+        ASSERT_TRUE(c.ReadMessage(5000));
+        // Three in one send, booked in one go.
+        std::vector<uint8_t> three;
+        for (uint8_t i = 0; i < 3; ++i) {
+            const auto one = Request(2, {i, i, i});  // 14 in, 3 out
+            three.insert(three.end(), one.begin(), one.end());
+        }
+        ASSERT_TRUE(c.Send(three));
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(c.ReadMessage(5000));
+        ClientsMap clients = server.Engine().SnapshotClients();
+        ASSERT_EQ(clients.size(), 1u);
+        const ClientStats& s = clients.begin()->second;
+        EXPECT_DOUBLE_EQ(s.totalKb, (27 + 16 + 11 + 11 + 3 * (14 + 3)) / 1024.0);
+        EXPECT_EQ(s.address, "127.0.0.1");
+    }
 }
 
 TEST(NetworkEngine, InvalidLengthsCloseTheConnection) {
@@ -653,27 +694,6 @@ TEST(NetworkEngine, ReplyLargerThanTheCapReachesAClientThatReads) {
 // is paused and resumed as its replies go; every request is answered
 // without any other event to wake the loop (three idle clients stay
 // connected). The loop path (cheap, due at once) and the pool path both.
-// This thread, and the threads it starts from now on, run on one core only:
-// a server that an operator pinned to it. Undone at the end of the scope.
-class OnOneCore {
-public:
-    OnOneCore() {
-        EXPECT_EQ(sched_getaffinity(0, sizeof before_, &before_), 0);
-        int first = 0;
-        while (first < CPU_SETSIZE && !CPU_ISSET(first, &before_)) ++first;
-        cpu_set_t one;
-        CPU_ZERO(&one);
-        CPU_SET(first, &one);
-        EXPECT_EQ(sched_setaffinity(0, sizeof one, &one), 0);
-    }
-    ~OnOneCore() { sched_setaffinity(0, sizeof before_, &before_); }
-    OnOneCore(const OnOneCore&) = delete;
-    OnOneCore& operator=(const OnOneCore&) = delete;
-
-private:
-    cpu_set_t before_;
-};
-
 TEST(NetworkEngine, PipelinedRequestsAreAllAnswered) {
     struct Case {
         const char* name;
