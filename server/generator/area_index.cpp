@@ -102,15 +102,11 @@ AreaIndex::AreaIndex(const Scene& scene) {
         ++cellFirst_[cellOf[k] + 1];
     }
     for (size_t c = 0; c < cells; ++c) cellFirst_[c + 1] += cellFirst_[c];
-    xs_.resize(grid.size());
-    zs_.resize(grid.size());
-    index_.resize(grid.size());
+    points_.resize(grid.size());
     std::vector<uint32_t> next(cellFirst_.begin(), cellFirst_.end() - 1);
     for (size_t k = 0; k < grid.size(); ++k) {  // ascending index, so each cell stays in index order
         const uint32_t at = next[cellOf[k]]++;
-        xs_[at] = objects[grid[k]].transform[12];
-        zs_[at] = objects[grid[k]].transform[14];
-        index_[at] = grid[k];
+        points_[at] = {objects[grid[k]].transform[12], objects[grid[k]].transform[14], grid[k]};
     }
 
     const size_t stride = size_t(columns_) + 1;
@@ -176,8 +172,13 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
         else
             indices.push_back(index);
     };
+    auto all = [&](uint32_t first, uint32_t last) {
+        const size_t at = indices.size();
+        indices.resize(at + (last - first));
+        for (uint32_t k = first; k < last; ++k) indices[at + (k - first)] = points_[k].index;
+    };
     auto test = [&](uint32_t first, uint32_t last) {
-        for (uint32_t k = first; k < last; ++k) keep(xs_[k], zs_[k], index_[k]);
+        for (uint32_t k = first; k < last; ++k) keep(points_[k].x, points_[k].z, points_[k].index);
     };
     for (size_t k = 0; k < loose_.size(); ++k) keep(looseXs_[k], looseZs_[k], loose_[k]);
     if (columns_ == 0) return;
@@ -197,13 +198,13 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
         int32_t c0, c1;
         RowCells(row, x, z, reach, c0, c1);
         if (c0 > c1) continue;
-        const Span all = RowSpan(row, c0, c1);
+        const Span cells = RowSpan(row, c0, c1);
         if (withDistance || std::isinf(r)) {
             if (!withDistance) {
-                indices.insert(indices.end(), index_.begin() + all.first, index_.begin() + all.last);
+                all(cells.first, cells.last);
                 continue;
             }
-            test(all.first, all.last);
+            test(cells.first, cells.last);
             continue;
         }
         // Cells wholly within the circle give all their points untested: the
@@ -218,13 +219,13 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
             i1 = int32_t(std::clamp(std::floor((x + half - originX_) / cell_) - 1, double(c0) - 1, double(c1)));
         }
         if (i0 > i1) {
-            test(all.first, all.last);
+            test(cells.first, cells.last);
             continue;
         }
         const Span whole = RowSpan(row, i0, i1);
-        test(all.first, whole.first);
-        indices.insert(indices.end(), index_.begin() + whole.first, index_.begin() + whole.last);
-        test(whole.last, all.last);
+        test(cells.first, whole.first);
+        all(whole.first, whole.last);
+        test(whole.last, cells.last);
     }
 }
 
@@ -273,15 +274,6 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
     const bool finitePoint = std::isfinite(x) && std::isfinite(y) && std::isfinite(z);
     if (!finitePoint && !std::isinf(R)) return;
 
-    thread_local std::vector<Candidate> found;
-    found.clear();
-    auto emitNearest = [&] { NearestFirst(found, cap, out); };
-    auto emitById = [&] {
-        out.reserve(found.size());
-        for (const Candidate& c : found) out.push_back(c.index);
-        SortIndices(out);
-    };
-
     // Few enough points near the circle: all of them, in index order.
     const double flat = std::sqrt(std::max(R * R - yy, 0.0));
     const double reach = flat + Slack(R, x, z);
@@ -292,50 +284,211 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
         CellRange(z - reach, z + reach, originZ_, cell_, rows_, r0, r1);
         bound += CountIn(c0, c1, r0, r1);
     } else {
-        bound += index_.size();
+        bound += points_.size();
     }
+    thread_local std::vector<Candidate> found;
+    found.clear();
     if (bound <= cap) {
         Collect(x, yy, z, R, false, found, out);
         SortIndices(out);
         return;
     }
 
-    // Otherwise a first guess of the distance within which a little more than
-    // cap points lie, from the counts of square blocks of cells about the
-    // point; every point beyond it is farther than every point within, so the
-    // nearest cap of those within are the answer, or the guess grows.
-    const double need = 1.6 * double(cap + 1);
-    double guess = std::numeric_limits<double>::infinity();
-    if (finitePoint && columns_ > 0) {
-        const int64_t qc = CellAlong(x, originX_, columns_), qr = CellAlong(z, originZ_, rows_);
-        int64_t lo = 0, hi = std::max(columns_, rows_);
-        while (lo < hi) {
-            const int64_t t = (lo + hi) / 2;
-            if (double(CountIn(qc - t, qc + t, qr - t, qr + t)) >= need)
-                hi = t;
-            else
-                lo = t + 1;
-        }
-        guess = (double(lo) + 0.5) * cell_;
-        // A point off the grid counts its distance to the grid too.
-        const double ox = std::max({originX_ - x, x - (originX_ + columns_ * cell_), 0.0});
-        const double oz = std::max({originZ_ - z, z - (originZ_ + rows_ * cell_), 0.0});
-        guess += std::sqrt(ox * ox + oz * oz);
+    if (finitePoint && columns_ > 0 && FindNearest(x, yy, z, R, cap, out)) return;
+    // A point at infinity is as far from every point, or the disc that holds
+    // the cap reaches the radius: all within R are weighed.
+    Collect(x, yy, z, R, true, found, out);
+    if (found.size() > cap) {
+        NearestFirst(found, cap, out);
+        return;
     }
-    for (;;) {
-        const double within = std::min(R, std::sqrt(yy + guess * guess));
-        found.clear();
-        Collect(x, yy, z, within, true, found, out);
-        if (found.size() > cap) {
-            emitNearest();
-            return;
-        }
-        if (within >= R) {
-            emitById();
-            return;
-        }
-        guess *= std::max(1.5, std::sqrt(need / double(std::max<size_t>(found.size(), 1))));
+    out.reserve(found.size());
+    for (const Candidate& c : found) out.push_back(c.index);
+    SortIndices(out);
+}
+
+uint64_t AreaIndex::CountWhollyWithin(double x, double z, double r) const {
+    if (!(r > 0)) return 0;
+    int32_t r0, r1;
+    CellRange(z - r, z + r, originZ_, cell_, rows_, r0, r1);
+    const double perCell = 1 / cell_;
+    uint64_t n = 0;
+    for (int32_t row = r0; row <= r1; ++row) {
+        const double z0 = originZ_ + double(row) * cell_;
+        const double dz = std::max(std::fabs(z - z0), std::fabs(z - (z0 + cell_)));
+        if (!(dz < r)) continue;
+        const double half = std::sqrt(r * r - dz * dz);
+        // Clamped before the conversion: a point far off the grid gives huge cell numbers.
+        const double c0 = std::max(std::ceil((x - half - originX_) * perCell), 0.0);
+        const double c1 = std::min(std::floor((x + half - originX_) * perCell) - 1, double(columns_ - 1));
+        if (!(c0 <= c1)) continue;
+        const size_t base = size_t(row) * size_t(columns_);
+        n += cellFirst_[base + size_t(c1) + 1] - cellFirst_[base + size_t(c0)];
     }
+    return n;
+}
+
+bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const {
+    const double w = double(columns_) * cell_, h = double(rows_) * cell_;
+    const double fx = std::max(std::fabs(x - originX_), std::fabs(originX_ + w - x));
+    const double fz = std::max(std::fabs(z - originZ_), std::fabs(originZ_ + h - z));
+    // Decisions about cells are made with this slack; it covers the rounding
+    // of every distance up to the grid's far corner, and high above the
+    // ground, where a distance hardly changes across the plane, it grows so
+    // that the plane's radius read back from a distance stays within it.
+    const double slack = Slack(std::sqrt(fx * fx + fz * fz + yy), x, z) + 1e-13 * yy / cell_;
+
+    // The disc's radius rho in the plane: the smallest found (to a twentieth
+    // of a cell) whose wholly covered cells, taken a slack inside, hold the
+    // cap. First bounds from the counts of square blocks of cells about the
+    // point: block t holds the cap, block t - 1 does not.
+    const int64_t qc = CellAlong(x, originX_, columns_), qr = CellAlong(z, originZ_, rows_);
+    int64_t t = 0, top = std::max(columns_, rows_);
+    while (t < top) {
+        const int64_t mid = (t + top) / 2;
+        if (CountIn(qc - mid, qc + mid, qr - mid, qr + mid) >= cap)
+            top = mid;
+        else
+            t = mid + 1;
+    }
+    if (CountIn(qc - t, qc + t, qr - t, qr + t) < cap) return false;  // the grid holds fewer; loose points the rest
+    const double bx = std::max(std::fabs(x - (originX_ + double(std::max<int64_t>(qc - t, 0)) * cell_)),
+                               std::fabs(originX_ + double(std::min<int64_t>(qc + t, columns_ - 1) + 1) * cell_ - x));
+    const double bz = std::max(std::fabs(z - (originZ_ + double(std::max<int64_t>(qr - t, 0)) * cell_)),
+                               std::fabs(originZ_ + double(std::min<int64_t>(qr + t, rows_ - 1) + 1) * cell_ - z));
+    double hi = std::sqrt(bx * bx + bz * bz) + 2 * slack;
+    const double nx = std::max({originX_ - x, x - (originX_ + w), 0.0});
+    const double nz = std::max({originZ_ - z, z - (originZ_ + h), 0.0});
+    double lo = std::max(std::sqrt(nx * nx + nz * nz), double(t - 1) * cell_);
+    for (int step = 0; step < 40 && hi - lo > 0.05 * cell_; ++step) {
+        const double mid = lo + (hi - lo) / 2;
+        if (CountWhollyWithin(x, z, mid - slack) >= cap)
+            hi = mid;
+        else
+            lo = mid;
+    }
+    // Kept: the points with d2 <= within2. The cap's nearest all lie there,
+    // every point not kept is farther than each of them, and the disc's cells
+    // reach a slack beyond it.
+    const double within2 = hi * hi + yy;
+    if (!(within2 < R * R)) return false;
+    const double reach = hi + slack;
+
+    int32_t r0, r1;
+    CellRange(z - reach, z + reach, originZ_, cell_, rows_, r0, r1);
+    thread_local std::vector<Span> spans;
+    spans.clear();
+    size_t visited = 0;
+    for (int32_t row = r0; row <= r1; ++row) {
+        int32_t c0, c1;
+        RowCells(row, x, z, reach, c0, c1);
+        if (c0 > c1) continue;
+        spans.push_back(RowSpan(row, c0, c1));
+        visited += spans.back().last - spans.back().first;
+    }
+    // In a large town the rows' runs lie far apart in memory: their first
+    // reads are started together rather than one miss after another.
+    for (const Span& s : spans) __builtin_prefetch(points_.data() + s.first);
+
+    // Keys of equal share of the disc's area, 2^20 of them: far more than the
+    // points, so points sharing one are rare. A key comes from d2 alone, so it
+    // never decreases as d2 grows; scaled so that within2 itself, the farthest
+    // kept, gets the last.
+    constexpr unsigned kDigit = 10;
+    constexpr uint32_t kDigits = 1u << kDigit, kLastKey = (1u << (2 * kDigit)) - 1;
+    const double span2 = within2 - yy;
+    if (!(span2 > 0)) return false;  // so high up that the disc vanishes in the rounding of y
+    thread_local std::vector<Near> found, order;
+    found.resize(visited);
+    uint32_t low[kDigits + 1] = {}, high[kDigits + 1] = {};
+    Near* put = found.data();
+    {
+        // Copies the stores below cannot alias, so they stay in registers.
+        const double px = x, pyy = yy, pz = z, limit = within2, scale = double(kLastKey) / span2;
+        const uint64_t limitBits = std::bit_cast<uint64_t>(within2);
+        for (size_t i = 0; i < spans.size(); ++i) {
+            // Every point is written, only those kept advance: no branch to mispredict.
+            for (uint32_t k = spans[i].first, end = spans[i].last; k < end; ++k) {
+                const GridPoint& g = points_[k];
+                const double dx = double(g.x) - px, dz = double(g.z) - pz;
+                const double d2 = dx * dx + pyy + dz * dz;
+                const bool in = d2 <= limit;
+                // d2 >= yy however it rounds; a point not kept counts nowhere,
+                // so it takes the last key. Non-negative doubles order as their
+                // bits do: an integer minimum, which compiles without a branch.
+                const double kept = std::bit_cast<double>(std::min(std::bit_cast<uint64_t>(d2), limitBits));
+                const uint32_t key = std::min(uint32_t((kept - pyy) * scale), kLastKey);
+                put->d2 = d2;
+                put->index = g.index;
+                put->key = key;
+                put += in;
+            }
+        }
+    }
+    const size_t n = size_t(put - found.data());
+    if (n < cap) return false;  // the slack's argument says never; weighing all is then right anyway
+
+    // By key in two stable counting passes, low digit then high.
+    for (size_t k = 0; k < n; ++k) {
+        ++low[(found[k].key & (kDigits - 1)) + 1];
+        ++high[(found[k].key >> kDigit) + 1];
+    }
+    for (uint32_t d = 0; d < kDigits; ++d) {
+        low[d + 1] += low[d];
+        high[d + 1] += high[d];
+    }
+    order.resize(n);
+    for (size_t k = 0; k < n; ++k) order[low[found[k].key & (kDigits - 1)]++] = found[k];
+    for (size_t k = 0; k < n; ++k) found[high[order[k].key >> kDigit]++] = order[k];
+
+    // Then by d2 and index: only points of one key can be out of order, and
+    // few are, so one insertion pass; were many (a heap of points on one
+    // spot), it would stop within its budget and sort instead.
+    auto closer = [](const Near& a, const Near& b) {
+        return (a.d2 < b.d2) | ((a.d2 == b.d2) & (a.index < b.index));
+    };
+    // Distinct squares within rounding of each other may give one distance;
+    // the order must then follow the index, as the pass below sees to.
+    auto nearTie = [](const Near& a, const Near& b) {  // a before b
+        return (a.d2 != b.d2) & (b.d2 <= a.d2 * (1 + 1e-15));
+    };
+    bool close = false;
+    size_t budget = 8 * n + 1024;
+    for (size_t k = 1; k < n; ++k) {
+        if (found[k].key != found[k - 1].key || !closer(found[k], found[k - 1])) {
+            close |= nearTie(found[k - 1], found[k]);
+            continue;
+        }
+        const Near v = found[k];
+        size_t j = k;
+        for (; j > 0 && closer(v, found[j - 1]); --j) found[j] = found[j - 1];
+        found[j] = v;
+        close |= (j > 0 && nearTie(found[j - 1], v)) || nearTie(v, found[j + 1]);
+        budget -= std::min(budget, k - j);
+        if (budget == 0) {
+            std::sort(found.begin(), found.begin() + ptrdiff_t(n), closer);
+            close = true;
+            break;
+        }
+    }
+
+    // Such runs (up to the cap's edge and through it) are put in index order.
+    auto sameDistance = [](double a, double b) {  // a <= b
+        return a == b || (b <= a * (1 + 1e-15) && std::sqrt(a) == std::sqrt(b));
+    };
+    for (size_t k = 1; close && k < n; ++k) {
+        if (k >= cap && !sameDistance(found[cap - 1].d2, found[k].d2)) break;
+        if (found[k].d2 == found[k - 1].d2 || !sameDistance(found[k - 1].d2, found[k].d2)) continue;
+        size_t first = k - 1, last = k + 1;
+        while (first > 0 && sameDistance(found[first - 1].d2, found[k].d2)) --first;
+        while (last < n && sameDistance(found[k].d2, found[last].d2)) ++last;
+        std::sort(found.begin() + ptrdiff_t(first), found.begin() + ptrdiff_t(last),
+                  [](const Near& a, const Near& b) { return a.index < b.index; });
+        k = last - 1;
+    }
+    out.resize(cap);
+    for (size_t k = 0; k < cap; ++k) out[k] = found[k].index;
+    return true;
 }
 
 }  // namespace object

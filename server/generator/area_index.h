@@ -32,7 +32,7 @@ public:
     // index (which is id order); otherwise all of them in index order.
     void Find(float x, float y, float z, float radius, int32_t limit, std::vector<uint32_t>& out) const;
 
-    size_t Size() const { return index_.size() + loose_.size(); }
+    size_t Size() const { return points_.size() + loose_.size(); }
 
 private:
     struct Candidate {
@@ -42,6 +42,23 @@ private:
     struct Span {
         uint32_t first, last;  // points first .. last - 1
     };
+    // A point the capped query weighs: its squared distance and a key that
+    // never decreases as that grows.
+    struct Near {
+        Near() {}  // left unset: the visit's buffer is grown, then written
+        double d2;
+        uint32_t index;
+        uint32_t key;
+    };
+
+    // The capped query about a finite point: the cells of the smallest disc
+    // whose whole cells hold the cap (found from counts, before any point is
+    // touched) are visited once, and nothing beyond. False when that disc
+    // would reach the radius or rounding could blur it: then everything
+    // within the radius is weighed.
+    bool FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const;
+    // Points in the cells wholly within distance r in the plane of (x, z).
+    uint64_t CountWhollyWithin(double x, double z, double r) const;
 
     static void NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out);
     // Points within distance `within` of (x, y, z) with their distances, or
@@ -57,8 +74,12 @@ private:
     int32_t CellAlong(double v, double origin, int32_t count) const;
 
     // Grid points, by cell, within a cell by index.
-    std::vector<float> xs_, zs_;
-    std::vector<uint32_t> index_;
+    // One record per point, so that a run of cells is one stream to read.
+    struct GridPoint {
+        float x, z;
+        uint32_t index;
+    };
+    std::vector<GridPoint> points_;
     std::vector<uint32_t> cellFirst_;  // columns_ * rows_ + 1
     // Points counted over every block [0, c) x [0, r): (columns_ + 1) * (rows_ + 1).
     std::vector<uint32_t> blockCounts_;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -151,6 +152,47 @@ TEST(AreaIndex, ExtremeQueriesMatchBruteForce) {
             EXPECT_EQ(Ids(scene.FindObjectsAround(c.x, c.y, c.z, c.radius, limit)),
                       Ids(town_testing::BruteForceArea(scene, c.x, c.y, c.z, c.radius, limit)))
                 << c.x << ", " << c.y << ", " << c.z << " radius " << c.radius << " limit " << limit;
+}
+
+// Capped queries from points and radii no viewer sends, on a small town of
+// 144 objects: each answers as the definition does, and in time. The first
+// came from the request fuzzer: a radius of 1.8e25 about a point at a few
+// denormals from the origin, where a search that grew its disc by steps
+// smaller than the rounding of its slack never settled.
+TEST(AreaIndex, CappedQueriesFromHostilePointsMatchBruteForce) {
+    ServerScene scene(12, 12);
+    scene.AddNodeGrid(12, 12, 50.0f);
+    static const object::HalfExtents kSmall{1, 1, 1};
+    uint32_t id = 2;
+    for (int row = 0; row < 12; ++row)
+        for (int col = 0; col < 12; ++col)
+            scene.AddObject(At(id++, float(col - 6) * 10.4986f, float(row - 6) * 10.4986f, &kSmall));
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        float x, y, z, radius;
+    } cases[] = {
+        {"the fuzzer's", std::bit_cast<float>(105u), std::bit_cast<float>(4479u), std::bit_cast<float>(33554432u),
+         std::bit_cast<float>(1768515945u)},
+        {"huge radius", 0, 0, 0, 1e30f},
+        {"largest radius", 3, 0, -4, 3.4e38f},
+        {"infinite radius", 3, 0, -4, inf},
+        {"denormal radius", 0, 0, 0, 1e-40f},
+        {"far outside", -2e6f, 0, 0, 3e6f},
+        {"farther outside", 1e30f, 0, -1e30f, 3e30f},
+        {"at the float's end", 0, 0, -3e38f, 3.4e38f},
+        {"high above", 0, 1e7f, 0, 2e7f},
+        {"higher above", 5, 1e15f, 5, 1e16f},
+        {"at the top of the floats", 5, 3e38f, 5, 3.4e38f},
+        {"on the town's edge", 63.0f, 0, -63.0f, 40},
+        {"infinite point", inf, 0, 0, inf},
+        {"NaN point", nan, 0, 0, 100},
+    };
+    for (const auto& c : cases)
+        for (int32_t limit : {1, 7, 100, 143, 144})
+            EXPECT_EQ(Ids(scene.FindObjectsAround(c.x, c.y, c.z, c.radius, limit)),
+                      Ids(town_testing::BruteForceArea(scene, c.x, c.y, c.z, c.radius, limit)))
+                << c.name << ": " << c.x << ", " << c.y << ", " << c.z << " radius " << c.radius << " limit " << limit;
 }
 
 TEST(AreaIndex, ObjectsAddedAfterAQueryAreFound) {
