@@ -20,46 +20,26 @@
 #include <memory>
 #include <unistd.h>
 
-#include <boost/geometry.hpp>
-#include <boost/geometry/index/rtree.hpp>
-
+#include "rtree_nearest.h"
 #include "synthetic_content.h"
 #include "town_build.h"
 
 namespace {
 
-namespace bg = boost::geometry;
-namespace bgi = boost::geometry::index;
-using Point = bg::model::point<float, 2, bg::cs::cartesian>;
-using Box = bg::model::box<Point>;
-using Entry = std::pair<Point, uint32_t>;  // ground point, index in the scene's objects
 using Objects = std::vector<const object::SceneObject*>;
+using town_bench::Found;
 
-struct Found {
-    double distance;
-    uint32_t index;  // in the scene's objects, which are in id order
-};
-
-// The answer's last step, shared by the literal walk and the R-tree: the cap
-// keeps the nearest (equal distances by id), otherwise ascending ids.
-Objects Finish(std::vector<Found>& found, int32_t limit, const object::Scene& s) {
-    const size_t cap = size_t(std::max(limit, 0));
-    if (found.size() > cap) {
-        std::partial_sort(found.begin(), found.begin() + cap, found.end(), [](const Found& a, const Found& b) {
-            return a.distance < b.distance || (a.distance == b.distance && a.index < b.index);
-        });
-        found.resize(cap);
-    } else {
-        std::sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.index < b.index; });
-    }
+Objects Pointers(const std::vector<Found>& found, const object::Scene& s) {
     Objects out;
     out.reserve(found.size());
     for (const Found& f : found) out.push_back(&s.GetAllObjects()[f.index]);
     return out;
 }
 
-double EntryDistance(const Entry& e, float x, float y, float z) {
-    return object::GroundDistance(bg::get<0>(e.first), bg::get<1>(e.first), x, double(y) * y, z);
+// The answer's last step, shared by the literal walk and the R-tree.
+Objects Finish(std::vector<Found>& found, int32_t limit, const object::Scene& s) {
+    town_bench::FinishFound(found, limit);
+    return Pointers(found, s);
 }
 
 // Every node in list order, with the node's reach; ids gathered into a set.
@@ -94,7 +74,7 @@ struct TestTown {
     ServerSettings settings;
     town::Random random;
     std::unique_ptr<object::ServerScene> scene;
-    std::unique_ptr<bgi::rtree<Entry, bgi::rstar<16>>> rtree;
+    std::unique_ptr<town_bench::Rtree> rtree;
     std::vector<std::array<float, 3>> points;
 
     TestTown(int size, const std::filesystem::path& root) {
@@ -108,17 +88,7 @@ struct TestTown {
         town::BuildContext ctx{*catalogue, files, settings, random};
         scene = town::GenerateTown(ctx, 50.0f);
 
-        // Only objects that some node holds can be found.
-        std::vector<bool> held(scene->GetAllObjects().size());
-        const uint32_t first = scene->GetAllObjects().empty() ? 0 : scene->GetAllObjects()[0].id;
-        for (const object::SceneNode& n : scene->nodes())
-            for (uint32_t id : n.ids) held[id - first] = true;
-        std::vector<Entry> entries;
-        const auto objects = scene->GetAllObjects();
-        for (uint32_t i = 0; i < objects.size(); ++i)
-            if (held[objects[i].id - first])
-                entries.push_back({Point(objects[i].transform[12], objects[i].transform[14]), i});
-        rtree = std::make_unique<bgi::rtree<Entry, bgi::rstar<16>>>(entries.begin(), entries.end());
+        rtree = town_bench::BuildRtree(*scene);
 
         const float half = float(size) * 5.2493f;
         town::Random r;
@@ -133,59 +103,19 @@ struct TestTown {
         const double reach2 = double(radius) * radius - double(y) * y;
         if (!(reach2 >= 0)) return {};
         const float h = float(std::sqrt(reach2)) + 0.01f;
-        for (auto it = rtree->qbegin(bgi::intersects(Box(Point(x - h, z - h), Point(x + h, z + h))));
-             it != rtree->qend(); ++it) {
-            const double d = EntryDistance(*it, x, y, z);
+        using town_bench::RtreePoint;
+        const town_bench::RtreeBox box(RtreePoint(x - h, z - h), RtreePoint(x + h, z + h));
+        for (auto it = rtree->qbegin(town_bench::bgi::intersects(box)); it != rtree->qend(); ++it) {
+            const double d = town_bench::EntryDistance(*it, x, y, z);
             if (d <= radius) found.push_back({d, it->second});
         }
         return Finish(found, limit, *scene);
     }
 
-    // The cap + 1 nearest tell whether more than the cap lie within the radius;
-    // the tree breaks distance ties arbitrarily, so it is asked for more while
-    // the last one it gave ties the cap-th.
     Objects ByNearest(float x, float y, float z, float radius, int32_t limit) const {
-        const size_t cap = size_t(std::max(limit, 0));
-        if (cap == 0 || rtree->empty()) return {};
-        if (cap >= rtree->size()) return ByNearestUpToRadius(x, y, z, radius);
         thread_local std::vector<Found> found;
-        thread_local std::vector<Entry> nearest;
-        for (size_t k = cap + 1;; k *= 2) {
-            nearest.clear();
-            rtree->query(bgi::nearest(Point(x, z), unsigned(std::min(k, rtree->size()))), std::back_inserter(nearest));
-            found.clear();
-            double farthest = 0;
-            for (const Entry& e : nearest) {
-                const double d = EntryDistance(e, x, y, z);
-                farthest = std::max(farthest, d);
-                if (d <= radius) found.push_back({d, e.second});
-            }
-            if (found.size() <= cap || k >= rtree->size()) break;
-            std::nth_element(found.begin(), found.begin() + ptrdiff_t(cap - 1), found.end(),
-                             [](const Found& a, const Found& b) { return a.distance < b.distance; });
-            if (farthest > found[cap - 1].distance) break;
-        }
-        return Finish(found, limit, *scene);
-    }
-
-    // Uncapped, the k of the nearest query is the whole tree, the query box
-    // keeps the search to the radius.
-    Objects ByNearestUpToRadius(float x, float y, float z, float radius) const {
-        thread_local std::vector<Found> found;
-        found.clear();
-        const double reach2 = double(radius) * radius - double(y) * y;
-        if (!(reach2 >= 0)) return {};
-        const float h = float(std::sqrt(reach2)) + 0.01f;
-        thread_local std::vector<Entry> near;
-        near.clear();
-        rtree->query(bgi::intersects(Box(Point(x - h, z - h), Point(x + h, z + h))) &&
-                         bgi::nearest(Point(x, z), unsigned(rtree->size())),
-                     std::back_inserter(near));
-        for (const Entry& e : near) {
-            const double d = EntryDistance(e, x, y, z);
-            if (d <= radius) found.push_back({d, e.second});
-        }
-        return Finish(found, std::numeric_limits<int32_t>::max(), *scene);
+        town_bench::NearestByRtree(*rtree, x, y, z, radius, limit, found);
+        return Pointers(found, *scene);
     }
 };
 

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# The area query over the wire: the server against net_rtree_area_server (the
+# same engine, town and records, Area answered by the R*-tree's k nearest),
+# both pinned to the same cores, voln-load on other cores, Area R600 with
+# ObjectsLimit 100 and 3000 at points over the whole town, the two servers
+# interleaved in every round. Each line gives replies per second and the
+# server's CPU (user + system) per reply.
+# Usage: bench/net/area_wire_bench.sh [seconds per run, default 8]
+# Environment: SIZE (the field, default 200), SERVER_CORES (default 8-11),
+# CLIENT_CORES (default 12-14), REPEAT (default 2). Needs a build with the
+# town content in build/town.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/../.." && pwd)"
+bin="$root/build/bin"
+secs="${1:-8}"
+size="${SIZE:-200}"
+cores="${SERVER_CORES:-8-11}"
+client_cores="${CLIENT_CORES:-12-14}"
+repeat="${REPEAT:-2}"
+threads="$(taskset -c "$cores" nproc)"
+# Points over the whole field: a cell is 10.4986 units, the town centred.
+spread="$(awk -v s="$size" 'BEGIN { printf "%d", s * 5.2493 }')"
+# shellcheck source=bench_processes.sh
+source "$root/bench/net/bench_processes.sh"
+
+# start PROGRAM LIMIT: the program on a fresh port; sets $port and $pid.
+start() {
+  port="$(free_port)"
+  local dir="$work/$1-$port"
+  mkdir -p "$dir" && ln -s "$root/build/town/resources" "$dir/resources"
+  cat > "$dir/server_settings.xml" <<XML
+<Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="0" max="0"/>
+<ReplyThreads value="$threads"/><NetworkThreads value="$threads"/></Net>
+<Voln><Size width="$size" height="$size"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$2"/></Command></Settings>
+XML
+  (cd "$dir" && exec taskset -c "$cores" "$bin/$1" > "$dir/out.txt") &
+  pid=$!
+  pids+=("$pid")
+  wait_port "$pid" "$port" 600
+}
+
+echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u '+%Y-%m-%d %H:%M'), load $(cut -d' ' -f1-3 /proc/loadavg), town $size x $size, server cores $cores, client cores $client_cores, $repeat rounds of $secs s"
+for round in $(seq "$repeat"); do
+  for limit in 100 3000; do
+    for program in server net_rtree_area_server; do
+      start "$program" "$limit"
+      before="$(cpu_ticks "$pid")"
+      out="$(taskset -c "$client_cores" "$bin/voln-load" --port "$port" --threads 3 --seconds "$secs" \
+        --connections 50 --mix area --radius 600 --spread "$spread" || true)"
+      after="$(cpu_ticks "$pid")"
+      replies="$(echo "$out" | sed -n 's/^replies \([0-9]*\) .*/\1/p')"
+      rate="$(echo "$out" | sed -n 's/^replies [0-9]* (\([0-9]*\)\/s).*/\1/p')"
+      cpu="$(awk -v t=$((after - before)) -v r="${replies:-0}" -v hz="$(getconf CLK_TCK)" \
+        'BEGIN { printf "%.1f", (r > 0 ? t * 1e6 / hz / r : 0) }')"
+      echo "round $round, L$limit, $program: ${rate:-0} replies/s, $cpu µs CPU per reply"
+      kill "$pid"
+      wait "$pid" 2>/dev/null || true
+    done
+  done
+done
