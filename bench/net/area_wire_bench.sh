@@ -23,27 +23,11 @@ spread="$(awk -v s="$size" 'BEGIN { printf "%d", s * 5.2493 }')"
 # shellcheck source=bench_processes.sh
 source "$root/bench/net/bench_processes.sh"
 
-# start PROGRAM LIMIT: the program on a fresh port; sets $port and $pid.
-start() {
-  port="$(free_port)"
-  local dir="$work/$1-$port"
-  mkdir -p "$dir" && ln -s "$root/build/town/resources" "$dir/resources"
-  cat > "$dir/server_settings.xml" <<XML
-<Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="0" max="0"/>
-<ReplyThreads value="$threads"/><NetworkThreads value="$threads"/></Net>
-<Voln><Size width="$size" height="$size"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$2"/></Command></Settings>
-XML
-  (cd "$dir" && exec taskset -c "$cores" "$bin/$1" > "$dir/out.txt") &
-  pid=$!
-  pids+=("$pid")
-  wait_port "$pid" "$port" 600
-}
-
 echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u '+%Y-%m-%d %H:%M'), load $(cut -d' ' -f1-3 /proc/loadavg), town $size x $size, server cores $cores, client cores $client_cores, $repeat rounds of $secs s"
 for round in $(seq "$repeat"); do
   for limit in 100 3000; do
     for program in server net_rtree_area_server; do
-      start "$program" "$limit"
+      start_town "$bin/$program" "$cores" "$threads" "$size" 0 0 "$limit" 600
       before="$(cpu_ticks "$pid")"
       out="$(taskset -c "$client_cores" "$bin/voln-load" --port "$port" --threads 3 --seconds "$secs" \
         --connections 50 --mix area --radius 600 --spread "$spread" || true)"

@@ -38,18 +38,8 @@ chmod 755 "$work"  # nginx's worker reads its files as another user
 # server PING_MIN PING_MAX OBJECTS_LIMIT: starts the server (default town, Seed
 # 20180504) on a fresh port, sets $port and $server_pid.
 server() {
-  port="$(free_port)"
-  local dir="$work/server-$port"
-  mkdir -p "$dir" && ln -s "$root/build/town/resources" "$dir/resources"
-  cat > "$dir/server_settings.xml" <<XML
-<Settings><Net><IP value="127.0.0.1"/><Port value="$port"/><Ping min="$1" max="$2"/>
-<ReplyThreads value="$threads"/><NetworkThreads value="$threads"/></Net>
-<Voln><Size width="30" height="30"/><Seed value="20180504"/></Voln><Command><ObjectsLimit value="$3"/></Command></Settings>
-XML
-  (cd "$dir" && exec taskset -c "$cores" "$server_bin" > "$dir/out.txt") &
-  server_pid=$!
-  pids+=("$server_pid")
-  wait_port "$server_pid" "$port"
+  start_town "$server_bin" "$cores" "$threads" 30 "$1" "$2" "$3"
+  server_pid=$pid
 }
 stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
 

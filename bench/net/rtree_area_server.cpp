@@ -51,7 +51,7 @@ int main() {
     options.memoryBudget = size_t{settings.memoryBudgetMiB} << 20;
     options.drawRandom = [] { return town::TownRandom().Next(); };
     options.replyBound = [&handler](std::span<const uint8_t> message) { return handler.ReplyBound(message); };
-    net::NetworkEngine engine(options, [&](const net::Query& q, size_t maxReplyBytes, std::vector<uint8_t>& reply) {
+    net::NetworkEngine engine(options, [&](const net::Query& q, size_t maxReplyBytes, net::ReplyBytes& reply) {
         const auto message = wire::ParseMessage(q.message);
         if (!message || message->header.Type() != wire::MessageType::Area)
             return handler.HandleQuery(q, maxReplyBytes, reply);
