@@ -72,8 +72,13 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
             outcome.type = message[wire::MessageHeader::kSize - 1];
             return outcome;
         }
-        // One request is always taken, so a reply larger than the share still goes out.
+        // One request is always taken when there is room for it, so a reply
+        // larger than the share still goes out.
         size_t held = c.charged + c.outputBytes;
+        if (held == 0 && cost > rules.firstRoom) {
+            outcome.kind = FrameOutcome::WaitsForRoom;
+            break;
+        }
         if (held > 0 && (held + cost > rules.share || taken + cost > rules.room)) {
             c.readPaused = true;
             outcome.kind = FrameOutcome::Paused;
@@ -98,6 +103,11 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
     }
     DropTakenInput(c);
     return outcome;
+}
+
+bool HoldsWholeRequest(const Connection& c) {
+    std::span<const uint8_t> rest(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
+    return wire::CheckFrame(rest).status == wire::FrameStatus::Complete;
 }
 
 SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now,

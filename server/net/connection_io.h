@@ -33,6 +33,10 @@ struct FrameRules {
     // What is left of the budget over all connections: framing pauses
     // before it is passed, as at the share.
     size_t room = SIZE_MAX;
+    // What a client holding nothing may start with: its first request is
+    // taken only within it (beyond the share, and beyond `room`, whose
+    // reserve is kept for such first requests), else it waits unread.
+    size_t firstRoom = SIZE_MAX;
     int32_t nowMs = 0;
     uint32_t loop = 0;
 };
@@ -45,6 +49,9 @@ struct FrameOutcome {
         Taken,
         // It holds its share: the rest waits in c.input.
         Paused,
+        // It holds nothing and its first request does not fit in firstRoom:
+        // everything waits in c.input until there is room.
+        WaitsForRoom,
         // A header gives an impossible length: close it.
         InvalidLength,
         // A request asks for a reply larger than the budget: close it.
@@ -58,6 +65,10 @@ struct FrameOutcome {
 // Moves the whole requests in c.input to out, charging c for each and
 // numbering it in c's reply order; sets c.readPaused at its share.
 FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<QueryJob>& out);
+
+// Its unframed input begins with a whole request (one waiting for room,
+// not one it has yet to finish sending).
+bool HoldsWholeRequest(const Connection& c);
 
 enum class SendOutcome { Sent, Failed };
 // Sends what the socket takes of c's output; sent buffers go to keep, and

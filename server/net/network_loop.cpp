@@ -298,6 +298,11 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
     rules.share = engine_.Share();
     const size_t total = engine_.TotalHeld();
     rules.room = total < HoldBackAbove() ? HoldBackAbove() - total : 0;
+    // First requests may use the reserve up to the budget itself; when almost
+    // nothing is held, one of any size goes, so that a large one is not
+    // put off for good.
+    const size_t budget = engine_.budget_;
+    rules.firstRoom = total <= budget / 10 ? SIZE_MAX : total < budget ? budget - total : 0;
     rules.nowMs = MsOf(now);
     rules.loop = index_;
     const bool wasPaused = c.readPaused;
@@ -310,6 +315,10 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
                 meter_->pauses.Add();
                 meter_->paused.Up();
             }
+            return true;
+        case FrameOutcome::WaitsForRoom:
+            // Framed again once the total has come down (ResumeBudgetPaused).
+            PauseForBudget(c);
             return true;
         case FrameOutcome::InvalidLength:
             if (meter_) {
@@ -638,10 +647,11 @@ void NetworkLoop::PauseForBudget(Connection& c) {
     UpdateInterest(c);
 }
 
-void NetworkLoop::ResumeBudgetPaused(Clock::time_point now) {
+void NetworkLoop::ResumeBudgetPaused(Clock::time_point now, bool onlyFirstRequests) {
     std::vector<uint64_t> paused;
     for (auto& [id, c] : connections_)
-        if (c->budgetPaused) paused.push_back(id);
+        if (c->budgetPaused && (!onlyFirstRequests || (c->charged == 0 && c->outputBytes == 0 && HoldsWholeRequest(*c))))
+            paused.push_back(id);
     for (uint64_t id : paused) {
         auto it = connections_.find(id);
         if (it == connections_.end()) continue;
@@ -675,8 +685,10 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
             Connection* most = nullptr;
             for (auto& [id, c] : connections_) {
                 const bool notReading = c->outputBytes > 0 && now - c->lastProgress >= kBudgetStall;
+                // Whole requests waiting for room are not a half-sent one.
                 const bool halfSent = c->budgetPaused && c->input.size() > c->inputStart && c->charged == 0 &&
-                                      c->outputBytes == 0 && now - c->budgetPausedAt >= kBudgetStall;
+                                      c->outputBytes == 0 && now - c->budgetPausedAt >= kBudgetStall &&
+                                      !HoldsWholeRequest(*c);
                 if ((notReading || halfSent) && (!most || c->counted > most->counted)) most = c.get();
             }
             if (!most) break;
@@ -687,7 +699,8 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
             Close(*most);
         }
     }
-    if (engine_.TotalHeld() < resumeBelow) ResumeBudgetPaused(now);
+    // A first request may fit in the reserve before the total is down.
+    ResumeBudgetPaused(now, engine_.TotalHeld() >= resumeBelow);
 }
 
 bool NetworkLoop::AnswerOnThisThread(Connection& c, QueryJob& job) {

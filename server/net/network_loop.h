@@ -107,7 +107,8 @@ private:
     void PauseForBudget(Connection& c);
     // Reading is held back above this, and resumes below 80 % of the budget.
     size_t HoldBackAbove() const;
-    void ResumeBudgetPaused(Clock::time_point now);
+    // All of them, or only those whose first request waits for room.
+    void ResumeBudgetPaused(Clock::time_point now, bool onlyFirstRequests = false);
     // A query's charge becomes what its answer really holds.
     void Reweigh(Connection& c, QueryAnswer& a);
     // With no client left, or far less held than before, the memory goes

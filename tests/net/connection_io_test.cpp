@@ -12,8 +12,9 @@ std::vector<uint8_t> Request(uint8_t type, size_t payload) {
 }
 
 // Framing a connection's input: whole requests are taken, a partial one
-// waits, the share pauses reading (yet one request is always taken), bad
-// lengths and replies beyond the budget close it.
+// waits, the share pauses reading (yet one request is taken when what is
+// left of the budget holds it, else everything waits), bad lengths and
+// replies beyond the budget close it.
 TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
     const size_t one = Request(1, 5).size();
     struct Case {
@@ -23,6 +24,7 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
         FrameOutcome::Kind kind;
         size_t taken;
         size_t left;  // bytes still in the input
+        size_t firstRoom = SIZE_MAX;
     };
     const auto r = Request(1, 5);
     const std::vector<uint8_t> half(r.begin(), r.begin() + 7);
@@ -36,6 +38,10 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
         {"none while holding", {r}, 1000, 1500, 1 << 20, 1000, FrameOutcome::Paused, 0, one},
         {"reply beyond the budget", {r}, 5000, 1 << 20, 4096, 0, FrameOutcome::TooLarge, 0, one},
         {"impossible length", {badLength}, 0, 1 << 20, 1 << 20, 0, FrameOutcome::InvalidLength, 0, one},
+        {"first one waits without room for it", {r, r}, 1000, 1500, 1 << 20, 0, FrameOutcome::WaitsForRoom, 0, 2 * one,
+         1000},
+        {"first one taken within the room left", {r, r}, 1000, 1 << 20, 1 << 20, 0, FrameOutcome::Taken, 2, 0, 2000},
+        {"the room left is for first ones only", {r}, 1000, 1 << 20, 1 << 20, 1000, FrameOutcome::Taken, 1, 0, 0},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
@@ -50,6 +56,7 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
         rules.replyBound = &bounds;
         rules.share = k.share;
         rules.budget = k.budget;
+        rules.firstRoom = k.firstRoom;
         std::vector<QueryJob> out;
         FrameOutcome o = FrameRequests(c, rules, out);
         EXPECT_EQ(o.kind, k.kind);
@@ -64,6 +71,38 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
             charged += out[i].charge;
         }
         EXPECT_EQ(c.charged, charged);
+    }
+}
+
+// A client whose input begins with a whole request waits for room; one
+// whose input is only the start of one has not finished sending it.
+TEST(ConnectionIo, TellsWholeRequestsWaitingFromHalfSentOnes) {
+    const auto r = Request(1, 5);
+    const std::vector<uint8_t> half(r.begin(), r.end() - 1);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> input;
+        size_t start;
+        bool whole;
+    };
+    std::vector<uint8_t> takenThenWhole = r;
+    takenThenWhole.insert(takenThenWhole.end(), r.begin(), r.end());
+    std::vector<uint8_t> takenThenHalf = r;
+    takenThenHalf.insert(takenThenHalf.end(), half.begin(), half.end());
+    const Case cases[] = {
+        {"nothing", {}, 0, false},
+        {"a whole one", r, 0, true},
+        {"all but its last byte", half, 0, false},
+        {"a whole one behind one taken", takenThenWhole, r.size(), true},
+        {"half of one behind one taken", takenThenHalf, r.size(), false},
+        {"all taken", r, r.size(), false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Connection c;
+        c.input = k.input;
+        c.inputStart = k.start;
+        EXPECT_EQ(HoldsWholeRequest(c), k.whole);
     }
 }
 

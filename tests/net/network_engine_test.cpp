@@ -497,24 +497,27 @@ TEST(NetworkEngine, OverTheBudgetReadingWaitsAndOnlyClientsThatDoNotReadAreClose
 
 // Clients that read promptly are never closed for the budget, however much
 // their waiting queries could weigh: once answered, a query weighs what its
-// reply does. Beside clients that never read, and alone under the smallest
-// budget with everything it asked for in flight.
+// reply does. Beside clients that never read, alone under the smallest
+// budget with everything it asked for in flight, and with its later
+// requests waiting for room while clients that send all but the last byte
+// of a large request keep the budget full.
 TEST(NetworkEngine, ClientsThatReadPromptlyAreNeverClosedForTheBudget) {
     struct Case {
         const char* name;
         size_t budget;
-        int readers, inFlight, rounds, nonReaders;
+        int readers, inFlight, rounds, nonReaders, halfSenders, ping;
     };
     const Case cases[] = {
-        {"beside clients that never read", 4u << 20, 8, 3, 8, 2},
-        {"alone, many in flight", 1u << 20, 1, 200, 3, 0},
+        {"beside clients that never read", 4u << 20, 8, 3, 8, 2, 0, 50},
+        {"alone, many in flight", 1u << 20, 1, 200, 3, 0, 0, 50},
+        {"beside half-sent requests that keep coming", 4u << 20, 2, 60, 2, 0, 6, 50},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.name);
         EngineOptions o = Quiet();
         o.networkThreads = 1;
         o.memoryBudget = k.budget;
-        o.pingMin = o.pingMax = 50;
+        o.pingMin = o.pingMax = uint32_t(k.ping);
         // Every request could make a large reply (as an Area capped high); the
         // echo of a small one is small.
         o.replyBound = [](std::span<const uint8_t>) -> size_t { return 281u << 10; };
@@ -526,6 +529,28 @@ TEST(NetworkEngine, ClientsThatReadPromptlyAreNeverClosedForTheBudget) {
             ASSERT_EQ(setsockopt(nonReaders.back().Fd(), SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer), 0);
             for (int r = 0; r < 4; ++r) ASSERT_TRUE(nonReaders.back().Send(Request(1, std::vector<uint8_t>(512u << 10, 1))));
         }
+        std::atomic<bool> readersDone{false};
+        std::vector<std::thread> halfSenders;
+        for (int i = 0; i < k.halfSenders; ++i)
+            halfSenders.emplace_back([&] {
+                std::vector<uint8_t> request = Request(1, std::vector<uint8_t>((1u << 20) - 64, 1));
+                request.pop_back();
+                // Closed after a while, it comes back at once.
+                while (!readersDone) {
+                    auto c = WireClient::Connect(server.Port());
+                    if (!c) return;
+                    timeval timeout{0, 200000};
+                    setsockopt(c->Fd(), SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
+                    size_t at = 0;
+                    while (!readersDone && at < request.size()) {
+                        ssize_t n = send(c->Fd(), request.data() + at, request.size() - at, MSG_NOSIGNAL);
+                        if (n > 0) at += size_t(n);
+                        if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) break;
+                    }
+                    while (!readersDone && !c->ClosedByPeer(100)) {
+                    }
+                }
+            });
         std::vector<std::thread> readers;
         std::atomic<int> failed{0};
         for (int i = 0; i < k.readers; ++i)
@@ -546,6 +571,8 @@ TEST(NetworkEngine, ClientsThatReadPromptlyAreNeverClosedForTheBudget) {
                 }
             });
         for (auto& t : readers) t.join();
+        readersDone = true;
+        for (auto& t : halfSenders) t.join();
         EXPECT_EQ(failed.load(), 0);
     }
 }
