@@ -96,21 +96,14 @@ void Pipeline(uint16_t port, int index) {
         const auto one = Area(index + i);
         burst.insert(burst.end(), one.begin(), one.end());
     }
+    // At the end a burst is left unread: under a small budget one takes minutes.
     while (running) {
         auto c = WireClient::Connect(port, 5000);
         if (!c) return;
-        bool open = c->Send(burst);
-        for (int i = 0; open && i < 300; ++i) {
-            open = c->ReadMessage(20000).has_value();
-            if (open) ++pipeReplies;
-        }
-        if (!open && running) {
-            ++pipeClosed;
-            continue;
-        }
+        bool open = true;
         while (running && open) {
             open = c->Send(burst);
-            for (int i = 0; open && i < 300; ++i) {
+            for (int i = 0; running && open && i < 300; ++i) {
                 open = c->ReadMessage(20000).has_value();
                 if (open) ++pipeReplies;
             }

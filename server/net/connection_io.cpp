@@ -110,6 +110,14 @@ bool HoldsWholeRequest(const Connection& c) {
     return wire::CheckFrame(rest).status == wire::FrameStatus::Complete;
 }
 
+bool StallsTheBudget(const Connection& c, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration stall) {
+    const bool notReading = c.outputBytes > 0 && now - c.lastProgress >= stall;
+    const bool halfSent = c.budgetPaused && c.input.size() > c.inputStart && c.charged == 0 && c.outputBytes == 0 &&
+                          now - c.budgetPausedAt >= stall && !HoldsWholeRequest(c);
+    return notReading || halfSent;
+}
+
 SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_clock::time_point now,
                        metrics::LoopMetrics* meter) {
     constexpr int kMaxIov = 64;

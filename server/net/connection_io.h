@@ -70,6 +70,13 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
 // not one it has yet to finish sending).
 bool HoldsWholeRequest(const Connection& c);
 
+// Over the budget, one that may be closed: it has taken nothing of its
+// replies for `stall`, or has been held back that long in the middle of a
+// request it does not finish. A client whose next request waits whole for
+// room, or that reads, is not one.
+bool StallsTheBudget(const Connection& c, std::chrono::steady_clock::time_point now,
+                     std::chrono::steady_clock::duration stall);
+
 enum class SendOutcome { Sent, Failed };
 // Sends what the socket takes of c's output; sent buffers go to keep, and
 // each reply sent whole is counted in meter when there is one.

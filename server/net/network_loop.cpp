@@ -684,12 +684,7 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
         while (engine_.TotalHeld() >= resumeBelow) {
             Connection* most = nullptr;
             for (auto& [id, c] : connections_) {
-                const bool notReading = c->outputBytes > 0 && now - c->lastProgress >= kBudgetStall;
-                // Whole requests waiting for room are not a half-sent one.
-                const bool halfSent = c->budgetPaused && c->input.size() > c->inputStart && c->charged == 0 &&
-                                      c->outputBytes == 0 && now - c->budgetPausedAt >= kBudgetStall &&
-                                      !HoldsWholeRequest(*c);
-                if ((notReading || halfSent) && (!most || c->counted > most->counted)) most = c.get();
+                if (StallsTheBudget(*c, now, kBudgetStall) && (!most || c->counted > most->counted)) most = c.get();
             }
             if (!most) break;
             if (engine_.options_.verbose)

@@ -106,5 +106,42 @@ TEST(ConnectionIo, TellsWholeRequestsWaitingFromHalfSentOnes) {
     }
 }
 
+// Over the budget only clients that take nothing of their replies, or stop
+// in the middle of a request while held back, are closed; one whose next
+// requests wait whole for room reads promptly and stays.
+TEST(ConnectionIo, OnlyClientsThatStallAreClosedForTheBudget) {
+    using namespace std::chrono_literals;
+    const auto r = Request(1, 5);
+    const std::vector<uint8_t> half(r.begin(), r.end() - 1);
+    const auto now = std::chrono::steady_clock::now();
+    struct Case {
+        const char* name;
+        size_t outputBytes, charged;
+        std::vector<uint8_t> input;
+        bool budgetPaused;
+        std::chrono::milliseconds sinceProgress, sincePaused;
+        bool stalls;
+    };
+    const Case cases[] = {
+        {"takes nothing of its replies", 5000, 0, {}, false, 3000ms, 0ms, true},
+        {"took some of them a moment ago", 5000, 0, {}, false, 100ms, 0ms, false},
+        {"held back in the middle of a request", 0, 0, half, true, 0ms, 3000ms, true},
+        {"held back a moment ago, mid-request", 0, 0, half, true, 0ms, 100ms, false},
+        {"its next requests wait whole for room", 0, 0, r, true, 3000ms, 3000ms, false},
+        {"a request begun while answers are in flight", 0, 4000, half, true, 0ms, 3000ms, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        Connection c;
+        c.outputBytes = k.outputBytes;
+        c.charged = k.charged;
+        c.input = k.input;
+        c.budgetPaused = k.budgetPaused;
+        c.lastProgress = now - k.sinceProgress;
+        c.budgetPausedAt = now - k.sincePaused;
+        EXPECT_EQ(StallsTheBudget(c, now, 2s), k.stalls);
+    }
+}
+
 }  // namespace
 }  // namespace net
