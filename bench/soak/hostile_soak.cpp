@@ -4,7 +4,7 @@
 // read, again), and prompt readers (one Area request, its reply, again).
 // Every closed connection reconnects. Samples the server's resident memory
 // every 100 ms and prints one line: its growth over the idle server against
-// the budget, what it keeps once the load has gone, and how many connections
+// the budget, what it keeps 3 s and 15 s after the load, and how many connections
 // of each kind the server closed. Clients that read (prompt readers and
 // pipeliners) should never be closed.
 //   hostile_soak PORT SERVER_PID BUDGET_MIB SECONDS NEVER HALF PIPE PROMPT
@@ -160,12 +160,16 @@ int main(int argc, char** argv) {
     for (auto& t : threads) t.join();
     std::this_thread::sleep_for(std::chrono::seconds(3));
     const double idleMib = static_cast<double>(testing_support::ResidentKb(pid)) / 1024;
+    // Half-sent requests still in the clients' kernels reach the server after they end.
+    std::this_thread::sleep_for(std::chrono::seconds(12));
+    const double laterMib = static_cast<double>(testing_support::ResidentKb(pid)) / 1024;
     const double growth = peakMib - baseMib;
     std::printf(
         "budget_mib=%.0f base_rss_mib=%.1f peak_growth_mib=%.1f (%.0f%% of the budget, at %.1f s) idle_after_mib=%.1f "
+        "idle_after_15s_mib=%.1f "
         "prompt_closed=%llu pipeliners_closed=%llu never_readers_closed=%llu half_senders_closed=%llu "
         "prompt_replies=%llu pipelined_replies=%llu\n",
-        budgetMib, baseMib, growth, 100 * growth / budgetMib, peakAt, idleMib,
+        budgetMib, baseMib, growth, 100 * growth / budgetMib, peakAt, idleMib, laterMib,
         static_cast<unsigned long long>(promptClosed.load()), static_cast<unsigned long long>(pipeClosed.load()),
         static_cast<unsigned long long>(neverClosed.load()), static_cast<unsigned long long>(halfClosed.load()),
         static_cast<unsigned long long>(promptReplies.load()), static_cast<unsigned long long>(pipeReplies.load()));
