@@ -4,11 +4,14 @@
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "server_link.h"
+#include "vexo_9/modes.h"
 #include "vexo_9/reconnecting_stream.h"
+#include "vexo_9/title.h"
 
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 namespace {
 
@@ -51,6 +54,24 @@ struct Vexo9 {
                 sceneStore.budget.objects);
         }
     }
+
+    // The totals are the network thread's, so read under the store's lock
+    // (the context is the title's to read only; the store is ours).
+    std::string Title(const ViewerContext& context, int framesPerSecond) const {
+        const CRenderer& renderer = context.renderer;
+        TitleState9 state;
+        if (store) {
+            MutexLock lock(store->sceneMutex);
+            state.nodesTotal = store->nodesTotal;
+            state.objectsTotal = store->objectsTotal;
+        }
+        state.framesPerSecond = framesPerSecond;
+        state.msaaMode = renderer.msaaMode;
+        state.cullingMode = context.cullingMode;
+        state.nodesVisible = context.nodesVisible;
+        state.objectsVisible = renderer.VisibleObjectCount();
+        return FormatTitle9(state);
+    }
 };
 
 bool Status(ViewerContext& context, StatusState& state) {
@@ -66,6 +87,14 @@ bool Status(ViewerContext& context, StatusState& state) {
     return true;
 }
 
+void Keyboard(ViewerContext& context, unsigned char key) {
+    CRenderer& renderer = context.renderer;
+    if (key == '4')
+        renderer.depthOfField = !renderer.depthOfField;
+    else
+        ApplyModeKey9(key, renderer.msaaMode, context.cullingMode);
+}
+
 void BuildVisibleList(ViewerContext& context) {
     context.nodesVisible =
         context.renderer.BuildVisibleList(context.sceneStore, context.camera, context.light, context.cullingMode);
@@ -76,11 +105,20 @@ void BuildVisibleList(ViewerContext& context) {
 int main(int argc, char** argv) {
     Vexo9 edition;
     ViewerHooks hooks;
+    hooks.windowName = "vexo_9";
+    hooks.summary =
+        "Streams the town node by node around a camera and draws it with Phong\n"
+        "lighting, frustum and node culling, level of detail, anti-aliasing, blur\n"
+        "and depth of field under a sky.\n";
     hooks.connect = [&](ViewerContext& context, const ViewerOptions& options) { edition.Connect(context, options); };
     hooks.streamStep = [&] { return edition.Stream(); };
     hooks.idleStep = [&](ViewerContext& context) { edition.Ingest(context); };
     hooks.buildVisibleList = BuildVisibleList;
     hooks.statusState = Status;
+    hooks.title = [&](const ViewerContext& context, int framesPerSecond) {
+        return edition.Title(context, framesPerSecond);
+    };
+    hooks.keyboard = Keyboard;
     ViewerContext context;
     RunViewer(argc, argv, hooks, context);
 }

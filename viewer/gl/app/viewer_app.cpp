@@ -1,6 +1,6 @@
 #include "app/viewer_app.h"
 
-#include "app/viewer_modes.h"
+#include "app/frame_timing.h"
 #include "camera/input_latch.h"
 #include "camera/spring_arm.h"
 #include "effects/focus.h"
@@ -11,7 +11,6 @@
 #include "scene/arm_clearance.h"
 #include "shader/shader_program.h"
 #include "text/status_overlay.h"
-#include "title/title_text.h"
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -85,22 +84,7 @@ void Display(ViewerProgram& app) {
     app.lastFrameSeconds = now;
 
     app.frameRate.OnFrame(ClockTicks(), ClockFrequency());
-    if (hooks.title) {
-        SetWindowTitleUtf8(hooks.title(viewer, app.frameRate.Shown()));
-        return EndAfterLastFrame(app);
-    }
-    TitleState9 title;
-    {
-        MutexLock lock(viewer.sceneStore.sceneMutex);
-        title.nodesTotal = viewer.sceneStore.nodesTotal;
-        title.objectsTotal = viewer.sceneStore.objectsTotal;
-    }
-    title.framesPerSecond = app.frameRate.Shown();
-    title.msaaMode = renderer.msaaMode;
-    title.cullingMode = viewer.cullingMode;
-    title.nodesVisible = viewer.nodesVisible;
-    title.objectsVisible = renderer.VisibleObjectCount();
-    SetWindowTitleUtf8(FormatTitle9(title));
+    if (hooks.title) SetWindowTitleUtf8(hooks.title(viewer, app.frameRate.Shown()));
     EndAfterLastFrame(app);
 }
 
@@ -175,13 +159,7 @@ void Keyboard(ViewerProgram& app, unsigned char key) {
     ViewerContext& viewer = app.viewer;
     // As the window manager's close: the main loop returns and the process ends with code 0.
     if (IsCloseKey(key)) return glutLeaveMainLoop();
-    if (!hooks.registerKeyboard) return;
-    if (hooks.keyboard)
-        hooks.keyboard(viewer, key);
-    else if (key == '4')
-        viewer.renderer.depthOfField = !viewer.renderer.depthOfField;
-    else
-        ApplyModeKey9(key, viewer.renderer.msaaMode, viewer.cullingMode);
+    if (hooks.registerKeyboard && hooks.keyboard) hooks.keyboard(viewer, key);
 }
 
 EditionOptionSet OptionSet(const ViewerHooks& hooks) {

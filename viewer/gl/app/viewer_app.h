@@ -31,13 +31,11 @@ struct ViewerHooks {
     // Display, first: empty and refill the renderer's visible list.
     std::function<void(ViewerContext& context)> buildVisibleList;
 
-    // What an earlier edition does differently; the defaults are vexo_9's.
-    const char* windowName = "vexo_9";
+    // The window's and --help's name of the edition.
+    const char* windowName = "viewer";
     // What --help says the edition does, a few lines ending in a newline.
-    const char* summary =
-        "Streams the town node by node around a camera and draws it with Phong\n"
-        "lighting, frustum and node culling, level of detail, anti-aliasing, blur\n"
-        "and depth of field under a sky.\n";
+    const char* summary = "";
+    // The defaults below suit the renderer's own frame and the node stream.
     float farPlane = 400.0f;
     float moveSpeed = 33.3f;
     WheelZoom wheelZoom;
@@ -47,9 +45,9 @@ struct ViewerHooks {
     std::function<void(CRenderer& renderer, int width, int height)> reshapeRenderer;
     // The whole frame with its buffer swap (default: the renderer's DrawFrame).
     std::function<void(CRenderer& renderer)> drawFrame;
-    // The title after each frame (default: vexo_9's).
+    // The title after each frame (default: the window keeps its name).
     std::function<std::string(const ViewerContext& context, int framesPerSecond)> title;
-    // The keyboard (default: vexo_9's two keys); none but Esc and q without registerKeyboard.
+    // The keys besides Esc and q, which always close the window; none without registerKeyboard.
     std::function<void(ViewerContext& context, unsigned char key)> keyboard;
     bool registerKeyboard = true;
     // Whether the edition draws through the multisample framebuffers, and so

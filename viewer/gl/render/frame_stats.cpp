@@ -96,8 +96,9 @@ std::vector<std::string> FrameStats::Report() const {
     std::vector<std::string> lines = {Line("Bench", frames, whole)};
     AddPassLines(lines, "", whole);
     for (const auto& [modes, series] : byMode) {
-        const std::string label = "Bench [" + std::string(TitleName(kTitleNames9.data(), 5, modes.first)) + "][" +
-                                  std::string(TitleName(kTitleNames9.data() + 5, 3, modes.second)) + "]";
+        const std::string label =
+            "Bench [" + std::string(TitleName(kMsaaModeNames.data(), kMsaaModeNames.size(), modes.first)) + "][" +
+            std::string(TitleName(kCullingModeNames.data(), kCullingModeNames.size(), modes.second)) + "]";
         lines.push_back(Line(label, (long long)series.frameMs.size(), series));
         AddPassLines(lines, label.substr(5), series);
     }

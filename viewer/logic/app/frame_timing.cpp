@@ -1,17 +1,4 @@
-#include "app/viewer_modes.h"
-
-bool ApplyModeKey9(unsigned char key, int& msaaMode, int& cullingMode) {
-    switch (key) {
-        case '1':
-            msaaMode = (msaaMode + 1) % 4;
-            return true;
-        case '2':
-            cullingMode = (cullingMode + 1) % 3;
-            return true;
-        default:
-            return false;
-    }
-}
+#include "app/frame_timing.h"
 
 int FrameRateMeter::OnFrame(int64_t now, int64_t frequency) {
     if (first_) {

@@ -1,11 +1,6 @@
 #pragma once
-// The keyboard's mode switches and the frame-rate measurement of the main loop.
+// The main loop's clocks: the frame rate shown and the idle step's time.
 #include <cstdint>
-
-// Key '1' cycles the anti-aliasing modes 0..3 (the 16-sample mode is never
-// selected), key '2' the culling modes 0..2; other keys change nothing.
-// Returns whether the key was one of them.
-bool ApplyModeKey9(unsigned char key, int& msaaMode, int& cullingMode);
 
 // Frames counted over windows of at least one second of a tick counter.
 class FrameRateMeter {
