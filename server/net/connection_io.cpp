@@ -105,6 +105,13 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
     return outcome;
 }
 
+size_t FirstRequestRoom(size_t totalHeld, size_t budget) {
+    if (totalHeld <= budget / 10) return SIZE_MAX;
+    const size_t limit = budget + budget / 10;
+    const size_t left = totalHeld < limit ? limit - totalHeld : 0;
+    return left > kSmallFirstRequest ? left : kSmallFirstRequest;
+}
+
 bool HoldsWholeRequest(const Connection& c) {
     std::span<const uint8_t> rest(c.input.data() + c.inputStart, c.input.size() - c.inputStart);
     return wire::CheckFrame(rest).status == wire::FrameStatus::Complete;

@@ -298,13 +298,7 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
     rules.share = engine_.Share();
     const size_t total = engine_.TotalHeld();
     rules.room = total < HoldBackAbove() ? HoldBackAbove() - total : 0;
-    // First requests may use the reserve and the tenth of margin beyond the
-    // budget, so that a newcomer's small request is not kept waiting behind
-    // clients that hold it all; when almost nothing is held, one of any size
-    // goes, so that a large one is not put off for good.
-    const size_t budget = engine_.budget_;
-    const size_t firstLimit = budget + budget / 10;
-    rules.firstRoom = total <= budget / 10 ? SIZE_MAX : total < firstLimit ? firstLimit - total : 0;
+    rules.firstRoom = FirstRequestRoom(total, engine_.budget_);
     rules.nowMs = MsOf(now);
     rules.loop = index_;
     const bool wasPaused = c.readPaused;

@@ -74,6 +74,34 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
     }
 }
 
+// What a client holding nothing may start with: anything while almost
+// nothing is held, what is left below the budget's tenth of margin, and
+// never less than a greeting weighs, however much the others hold.
+TEST(ConnectionIo, FirstRequestRoomLeavesAGreetingAlwaysRoom) {
+    const size_t budget = 1000000;
+    struct Case {
+        const char* name;
+        size_t total;
+        size_t room;
+    };
+    const Case cases[] = {
+        {"nothing held", 0, SIZE_MAX},
+        {"a tenth held", 100000, SIZE_MAX},
+        {"half held", 500000, 600000},
+        {"the budget held", 1000000, 100000},
+        {"within a greeting of the margin", 1099900, kSmallFirstRequest},
+        {"the margin held", 1100000, kSmallFirstRequest},
+        {"far beyond", 5000000, kSmallFirstRequest},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(FirstRequestRoom(k.total, budget), k.room);
+    }
+    // A greeting's weight fits what is always left.
+    const size_t greeting = Request(1, 0).size() + kQueryOverhead + 139;
+    EXPECT_LE(greeting, kSmallFirstRequest);
+}
+
 // A client whose input begins with a whole request waits for room; one
 // whose input is only the start of one has not finished sending it.
 TEST(ConnectionIo, TellsWholeRequestsWaitingFromHalfSentOnes) {
