@@ -61,6 +61,9 @@ struct Connection {
     // this client more than its even part of it.
     bool budgetPaused = false;
     std::chrono::steady_clock::time_point budgetPausedAt{};
+    // Held back because its first request, of this cost, found no room
+    // (0: not waiting for room).
+    size_t waitsFor = 0;
 
     size_t Held() const { return input.capacity() + charged + outputBytes; }
     // Nothing in flight and no request begun: one that asks one thing at a

@@ -77,6 +77,7 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
         size_t held = c.charged + c.outputBytes;
         if (held == 0 && cost > rules.firstRoom) {
             outcome.kind = FrameOutcome::WaitsForRoom;
+            outcome.cost = cost;
             break;
         }
         if (held > 0 && (held + cost > rules.share || taken + cost > rules.room)) {
@@ -107,9 +108,13 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
 
 size_t FirstRequestRoom(size_t totalHeld, size_t budget) {
     if (totalHeld <= budget / 10) return SIZE_MAX;
-    const size_t limit = budget + budget / 10;
-    const size_t left = totalHeld < limit ? limit - totalHeld : 0;
+    const size_t left = totalHeld < budget ? budget - totalHeld : 0;
     return left > kSmallFirstRequest ? left : kSmallFirstRequest;
+}
+
+bool BudgetUnderPressure(size_t totalHeld, size_t budget, size_t smallestWaiting) {
+    if (totalHeld >= budget / 10 * 8) return true;
+    return smallestWaiting > 0 && smallestWaiting > FirstRequestRoom(totalHeld, budget);
 }
 
 bool HoldsWholeRequest(const Connection& c) {

@@ -46,11 +46,17 @@ constexpr size_t kQueryOverhead = 128;
 // What a client holding nothing may start with (FrameRules::firstRoom),
 // given what all connections hold: anything while almost nothing is held,
 // so a large request is not put off for good; else what is left below the
-// budget and its tenth of margin; and never less than a small request's
+// budget; and never less than a small request's
 // weight, so a newcomer is greeted while others hold the budget (one such
 // request per client holding nothing weighs little).
 size_t FirstRequestRoom(size_t totalHeld, size_t budget);
 constexpr size_t kSmallFirstRequest = 512;
+
+// Whether clients that stall the budget are to be closed: the total is at
+// four fifths of the budget, or the smallest first request waiting for room
+// (0: none) still finds none. A newcomer is not kept waiting for good
+// behind clients that hold less than that and never read.
+bool BudgetUnderPressure(size_t totalHeld, size_t budget, size_t smallestWaiting);
 
 struct FrameOutcome {
     enum Kind {
@@ -68,6 +74,8 @@ struct FrameOutcome {
     } kind = Taken;
     uint32_t length = 0;
     size_t bound = 0;
+    // WaitsForRoom: what the first request would cost.
+    size_t cost = 0;
     // TooLarge: the request's type.
     uint8_t type = 0;
 };

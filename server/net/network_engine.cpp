@@ -179,6 +179,15 @@ size_t NetworkEngine::TotalHeld() const {
     return sum;
 }
 
+size_t NetworkEngine::WaitingForRoom() const {
+    size_t smallest = 0;
+    for (const auto& loop : ActiveLoops()) {
+        const size_t waiting = loop->WaitingForRoom();
+        if (waiting > 0 && (smallest == 0 || waiting < smallest)) smallest = waiting;
+    }
+    return smallest;
+}
+
 size_t NetworkEngine::TotalConnections() const {
     size_t sum = 0;
     for (const auto& loop : ActiveLoops()) sum += loop->ConnectionCount();

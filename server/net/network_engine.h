@@ -124,6 +124,8 @@ private:
     size_t Share() const;
     size_t TotalHeld() const;
     size_t TotalConnections() const;
+    // The smallest first request waiting for room in any loop (0: none).
+    size_t WaitingForRoom() const;
     // Every usable core has a network thread of its own.
     bool LoopsFillTheCores() const { return ActiveLoops().size() >= cores_; }
     // The budget split evenly among the connections: above it a client's

@@ -86,7 +86,7 @@ std::optional<Clock::time_point> NetworkLoop::NextDeadline(Clock::time_point now
     // Descriptors may come free outside this process too.
     if (acceptPaused_) next = std::min(next, acceptPausedAt_ + kAcceptRetry);
     // Other loops' clients may take their replies and bring the total down.
-    if (budgetPaused_ > 0) next = std::min(next, now + kBudgetLook);
+    if (budgetPaused_ > 0 || engine_.WaitingForRoom() > 0) next = std::min(next, now + kBudgetLook);
     if (next == Clock::time_point::max()) return std::nullopt;
     return next;
 }
@@ -315,6 +315,7 @@ bool NetworkLoop::FrameInput(Connection& c, Clock::time_point now) {
         case FrameOutcome::WaitsForRoom:
             // Framed again once the total has come down (ResumeBudgetPaused).
             PauseForBudget(c);
+            c.waitsFor = outcome.cost;
             return true;
         case FrameOutcome::InvalidLength:
             if (meter_) {
@@ -444,6 +445,7 @@ void NetworkLoop::CloseOrResume(Connection& c, Clock::time_point now) {
     if (c.budgetPaused && c.HoldsNothing()) {
         // All it asked for has gone: it may ask again, one small read at a time.
         c.budgetPaused = false;
+        c.waitsFor = 0;
         --budgetPaused_;
     }
     if (c.readPaused && !c.budgetPaused && c.charged + c.outputBytes <= engine_.Share() / 2) {
@@ -653,11 +655,25 @@ void NetworkLoop::ResumeBudgetPaused(Clock::time_point now, bool onlyFirstReques
         if (it == connections_.end()) continue;
         Connection& c = *it->second;
         c.budgetPaused = false;
+        c.waitsFor = 0;
         --budgetPaused_;
         // What it sent before it was held back may be whole requests.
         if (!c.readPaused && !FrameInput(c, now)) continue;
         CloseOrResume(c, now);
     }
+}
+
+void NetworkLoop::PublishWaitingForRoom() {
+    size_t smallest = 0;
+    if (budgetPaused_ > 0)
+        for (auto& [id, c] : connections_)
+            if (c->budgetPaused && c->waitsFor > 0 && (smallest == 0 || c->waitsFor < smallest)) smallest = c->waitsFor;
+    const size_t before = waitingPublished_.exchange(smallest, std::memory_order_relaxed);
+    // The other loops may sleep with nothing to look at: they are to look
+    // at their own clients while this one waits.
+    if (before == 0 && smallest > 0)
+        for (const auto& loop : engine_.ActiveLoops())
+            if (loop.get() != this) loop->Wake();
 }
 
 void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
@@ -669,15 +685,18 @@ void NetworkLoop::KeepWithinBudget(Clock::time_point now) {
         for (auto& [id, c] : connections_)
             if (!c->HoldsNothing()) PauseForBudget(*c);
     }
-    if (budgetPaused_ == 0) return;
+    PublishWaitingForRoom();
+    const size_t waiting = engine_.WaitingForRoom();
+    if (budgetPaused_ == 0 && waiting == 0) return;
     {
         // Only a client that takes nothing of its replies, or sends nothing
         // more of a request it began, is closed; what the others hold goes
         // out as they read. One loop closes at a time and publishes what it
         // closed before the next looks, so two loops never both close for
-        // the same excess.
+        // the same excess. A first request waiting in another loop may be
+        // kept waiting by what this one's clients hold.
         MutexLock lock(engine_.budgetMutex_);
-        while (engine_.TotalHeld() >= resumeBelow) {
+        while (BudgetUnderPressure(engine_.TotalHeld(), budget, waiting)) {
             Connection* most = nullptr;
             for (auto& [id, c] : connections_) {
                 if (StallsTheBudget(*c, now, kBudgetStall) && (!most || c->counted > most->counted)) most = c.get();

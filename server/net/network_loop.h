@@ -51,6 +51,8 @@ public:
     // Published for the engine's sums: what its connections hold and how many there are.
     size_t HeldBytes() const { return heldPublished_.load(std::memory_order_relaxed); }
     size_t ConnectionCount() const { return connectionCount_.load(std::memory_order_relaxed); }
+    // The smallest first request of its clients that waits for room (0: none).
+    size_t WaitingForRoom() const { return waitingPublished_.load(std::memory_order_relaxed); }
 
 private:
     using Clock = std::chrono::steady_clock;
@@ -104,6 +106,8 @@ private:
     // every client that holds anything and closes, largest first, those
     // that take nothing of their replies. Back under 80 %: reads them again.
     void KeepWithinBudget(Clock::time_point now);
+    // Publishes the smallest first request of its clients waiting for room.
+    void PublishWaitingForRoom();
     void PauseForBudget(Connection& c);
     // Reading is held back above this, and resumes below 80 % of the budget.
     size_t HoldBackAbove() const;
@@ -161,6 +165,7 @@ private:
     size_t budgetPaused_ = 0;
     std::atomic<size_t> heldPublished_{0};
     std::atomic<size_t> connectionCount_{0};
+    std::atomic<size_t> waitingPublished_{0};
     // Sent reply buffers; each query takes one along to its reply thread.
     ReplyBuffers buffers_;
 };

@@ -63,6 +63,10 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
         EXPECT_EQ(out.size(), k.taken);
         EXPECT_EQ(c.input.size() - c.inputStart, k.left);
         EXPECT_EQ(c.readPaused, k.kind == FrameOutcome::Paused);
+        // What it waits for is what it will be charged once taken.
+        if (k.kind == FrameOutcome::WaitsForRoom) {
+            EXPECT_EQ(o.cost, one + kQueryOverhead + k.bound);
+        }
         size_t charged = k.held;
         for (size_t i = 0; i < out.size(); ++i) {
             EXPECT_EQ(out[i].arrival, i);
@@ -75,8 +79,8 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
 }
 
 // What a client holding nothing may start with: anything while almost
-// nothing is held, what is left below the budget's tenth of margin, and
-// never less than a greeting weighs, however much the others hold.
+// nothing is held, what is left below the budget, and never less than a
+// greeting weighs, however much the others hold.
 TEST(ConnectionIo, FirstRequestRoomLeavesAGreetingAlwaysRoom) {
     const size_t budget = 1000000;
     struct Case {
@@ -87,10 +91,12 @@ TEST(ConnectionIo, FirstRequestRoomLeavesAGreetingAlwaysRoom) {
     const Case cases[] = {
         {"nothing held", 0, SIZE_MAX},
         {"a tenth held", 100000, SIZE_MAX},
-        {"half held", 500000, 600000},
-        {"the budget held", 1000000, 100000},
-        {"within a greeting of the margin", 1099900, kSmallFirstRequest},
-        {"the margin held", 1100000, kSmallFirstRequest},
+        {"just over a tenth held", 100001, 899999},
+        {"half held", 500000, 500000},
+        {"the reading limit held", 900000, 100000},
+        {"within a greeting of the budget", 999900, kSmallFirstRequest},
+        {"the budget held", 1000000, kSmallFirstRequest},
+        {"the budget and a tenth held", 1100000, kSmallFirstRequest},
         {"far beyond", 5000000, kSmallFirstRequest},
     };
     for (const Case& k : cases) {
@@ -100,6 +106,32 @@ TEST(ConnectionIo, FirstRequestRoomLeavesAGreetingAlwaysRoom) {
     // A greeting's weight fits what is always left.
     const size_t greeting = Request(1, 0).size() + kQueryOverhead + 139;
     EXPECT_LE(greeting, kSmallFirstRequest);
+}
+
+// Clients that stall the budget are closed at four fifths of it, or below
+// that while a first request finds no room; not for a waiting request that
+// fits, nor a large one while almost nothing is held.
+TEST(ConnectionIo, BudgetUnderPressureAtFourFifthsOrWhileAFirstRequestWaits) {
+    const size_t budget = 1000000;
+    struct Case {
+        const char* name;
+        size_t total;
+        size_t waiting;
+        bool pressure;
+    };
+    const Case cases[] = {
+        {"little held, none waiting", 100000, 0, false},
+        {"just below four fifths, none waiting", 799999, 0, false},
+        {"four fifths held", 800000, 0, true},
+        {"beyond the budget, none waiting", 1200000, 0, true},
+        {"one waiting that fits what is left", 700000, 300000, false},
+        {"one waiting that does not fit", 700000, 300001, true},
+        {"a large one waiting while a tenth is held", 100000, 5000000, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EXPECT_EQ(BudgetUnderPressure(k.total, budget, k.waiting), k.pressure);
+    }
 }
 
 // A client whose input begins with a whole request waits for room; one
