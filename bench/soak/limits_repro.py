@@ -9,6 +9,11 @@ one after the other (one line per case and build):
   unread-console: standard output on a pipe nobody reads; 2,000 clients one
     after the other connect, are greeted and close. Every greeting must be
     answered (a server that blocks in the pipe write stops answering).
+  stranded-pipeline: MemoryBudget 4, one network thread, ping 0, ObjectsLimit
+    300 (an Area's reply bound under 32 KiB, answered on the network thread),
+    three idle clients; one client sends 300 empty Area requests in one write
+    and reads. Every one must be answered (a server that leaves framed
+    requests unbooked sleeps until an unrelated event).
 
   bench/soak/limits_repro.py SERVER_BINARY...   (run from the tree root; uses build/town)
 """
@@ -32,7 +37,7 @@ def request(kind, payload=b""):
     return struct.pack("<HHHIB", 0, 1, 1, len(payload) + 1, kind) + payload
 
 
-def town_folder(port, extra_net=""):
+def town_folder(port, extra_net="", objects_limit=None):
     folder = tempfile.mkdtemp(prefix="town-limits-")
     town = os.path.join(ROOT, "build", "town")
     for entry in os.listdir(town):
@@ -44,6 +49,8 @@ def town_folder(port, extra_net=""):
     settings = re.sub(r'<Port value="\d*"/>', f'<Port value="{port}"/>', settings)
     settings = settings.replace('<ShowField value="1"/>', '<ShowField value="0"/>')
     settings = re.sub(r'<Ping min="\d*" max="\d*"/>', '<Ping min="0" max="0"/>' + extra_net, settings)
+    if objects_limit is not None:
+        settings = re.sub(r'<ObjectsLimit value="-?\d*"/>', f'<ObjectsLimit value="{objects_limit}"/>', settings)
     with open(os.path.join(folder, "server_settings.xml"), "w") as f:
         f.write(settings)
     return folder
@@ -132,10 +139,45 @@ def unread_console(binary, clients=2000):
         subprocess.run(["rm", "-rf", folder])
 
 
+def stranded_pipeline(binary, requests=300):
+    port = free_port()
+    folder = town_folder(port, '<MemoryBudget mib="4"/><NetworkThreads value="1"/>', 300)
+    log = open(os.path.join(folder, "server.log"), "w")
+    server = subprocess.Popen([binary], cwd=folder, stdout=log, stderr=subprocess.STDOUT)
+    idle = []
+    try:
+        if not wait_listening(server.pid, port, 120):
+            return "did not start"
+        idle = [socket.create_connection(("127.0.0.1", port), timeout=5) for _ in range(3)]
+        # Far outside the town, no radius: each reply is an empty list.
+        burst = request(2, struct.pack("<4f", 1e6, 0, 1e6, 0)) * requests
+        replies = 0
+        start = time.monotonic()
+        with socket.create_connection(("127.0.0.1", port), timeout=5) as s:
+            s.settimeout(5)
+            s.sendall(burst)
+            try:
+                while replies < requests:
+                    read_reply(s)
+                    replies += 1
+            except (ConnectionError, OSError):
+                pass
+        took = time.monotonic() - start
+        return f"replies={replies} of {requests} seconds={took:.1f} server_alive={int(server.poll() is None)}"
+    finally:
+        for c in idle:
+            c.close()
+        if server.poll() is None:
+            stop_server(server)
+        log.close()
+        subprocess.run(["rm", "-rf", folder])
+
+
 def main():
     if len(sys.argv) < 2:
         sys.exit(__doc__)
-    for case, run in (("address-space", address_space), ("unread-console", unread_console)):
+    for case, run in (("address-space", address_space), ("unread-console", unread_console),
+                      ("stranded-pipeline", stranded_pipeline)):
         for binary in map(os.path.abspath, sys.argv[1:]):
             print(f"{case} {binary}: {run(binary)}", flush=True)
 
