@@ -13,9 +13,10 @@
 # CLIENT_CORES (default 12-14), REPEAT (default 2), SERVERS (builds to set
 # side by side, each run in every round: "NAME=PATH ...", default
 # "server=build/bin/server"), CASES (which to run of "small big delay idle",
-# default all). The server's NetworkThreads
-# and ReplyThreads are set to the number of cores it is given. Needs a build
-# (scripts/build) with the town content in build/town.
+# default all). The server's NetworkThreads and ReplyThreads are set to the
+# number of cores it is given, or to T for an entry "NAME=PATH:T" (0: the
+# server's own defaults). Needs a build (scripts/build) with the town content
+# in build/town.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
 bin="$root/build/bin"
@@ -33,12 +34,13 @@ threads=1
 # shellcheck source=bench_processes.sh
 source "$root/bench/net/bench_processes.sh"
 results="$work/results.txt"
+: > "$results"
 chmod 755 "$work"  # nginx's worker reads its files as another user
 
 # server PING_MIN PING_MAX OBJECTS_LIMIT: starts the server (default town, Seed
 # 20180504) on a fresh port, sets $port and $server_pid.
 server() {
-  start_town "$server_bin" "$cores" "$threads" 30 "$1" "$2" "$3"
+  start_town "$server_bin" "$cores" "${server_threads:-$threads}" 30 "$1" "$2" "$3"
   server_pid=$pid
 }
 stop() { kill "$1"; wait "$1" 2>/dev/null || true; }
@@ -128,6 +130,8 @@ each_server() {
   for entry in $servers; do
     who="${entry%%=*}"
     server_bin="${entry#*=}"
+    server_threads=
+    case "$server_bin" in *:*) server_threads="${server_bin##*:}" server_bin="${server_bin%:*}" ;; esac
     "$@"
   done
 }
@@ -181,6 +185,8 @@ cores="${server_core_sets%% *}"
 threads=1
 server_bin="${servers%% *}"
 server_bin="${server_bin#*=}"
+server_threads=
+case "$server_bin" in *:*) server_threads="${server_bin##*:}" server_bin="${server_bin%:*}" ;; esac
 wanted idle && {
 echo "== idle: CPU of the server over 10 s with 100 connections open"
 server 0 0 100
@@ -202,6 +208,7 @@ stop "$server_pid"
 
 echo
 echo "== summary: case | who | replies/s (or ms) per round | mean | CPU µs per reply, mean"
+[ -s "$results" ] || echo "(no load case was run)"
 awk -F'|' '{ key = $1 "|" $2; if (!(key in n)) order[++k] = key; n[key]++; rate[key] += $3; cpu[key] += $4; runs[key] = runs[key] " " $3 }
   END { for (i = 1; i <= k; i++) { key = order[i]; split(key, p, "|");
         printf "%s | %s |%s | %.1f | %.1f\n", p[1], p[2], runs[key], rate[key] / n[key], cpu[key] / n[key] } }' "$results"

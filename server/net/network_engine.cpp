@@ -20,7 +20,9 @@ namespace net {
 
 namespace {
 
-constexpr unsigned kMaxDefaultNetworkThreads = 8;
+// Small replies are made on the loop that sends them, so each usable core
+// needs a loop of its own to take part.
+constexpr unsigned kMaxDefaultNetworkThreads = 64;
 
 }  // namespace
 
@@ -31,7 +33,7 @@ size_t DefaultMemoryBudget() {
     return static_cast<size_t>(pages) / 16 * static_cast<size_t>(pageSize);
 }
 
-unsigned DefaultNetworkThreads(unsigned cores) { return std::clamp(cores / 2, 1u, kMaxDefaultNetworkThreads); }
+unsigned DefaultNetworkThreads(unsigned cores) { return std::clamp(cores, 1u, kMaxDefaultNetworkThreads); }
 
 unsigned DefaultNetworkThreads() { return DefaultNetworkThreads(UsableCores()); }
 

@@ -62,8 +62,8 @@ struct EngineOptions {
 
 // A sixteenth of the machine's physical memory.
 size_t DefaultMemoryBudget();
-// One per two cores, at least one, at most eight; without an argument, of
-// the usable cores.
+// One per core, at least one, at most 64; without an argument, of the
+// usable cores.
 unsigned DefaultNetworkThreads(unsigned cores);
 unsigned DefaultNetworkThreads();
 

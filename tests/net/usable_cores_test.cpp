@@ -26,8 +26,8 @@ TEST(UsableCores, TheAffinityCountsOverTheMachine) {
     for (const Case& c : cases) EXPECT_EQ(UsableCores(c.allowed, c.hardware), c.cores) << c.name;
 }
 
-TEST(UsableCores, NetworkThreadsAreOnePerTwoCoresFromOneToEight) {
-    const std::pair<unsigned, unsigned> cases[] = {{1, 1}, {2, 1}, {3, 1}, {4, 2}, {15, 7}, {16, 8}, {64, 8}};
+TEST(UsableCores, NetworkThreadsAreOnePerCoreFromOneTo64) {
+    const std::pair<unsigned, unsigned> cases[] = {{0, 1}, {1, 1}, {2, 2}, {4, 4}, {15, 15}, {64, 64}, {65, 64}, {256, 64}};
     for (auto [cores, threads] : cases) EXPECT_EQ(DefaultNetworkThreads(cores), threads) << cores << " cores";
 }
 
