@@ -3,8 +3,9 @@
 
 namespace net {
 
-// Where a query due at once is answered: on the network thread that read it,
-// or handed to a reply thread and back.
+// Where a query is answered: on the network thread that read it, or handed
+// to a reply thread and back. The loop asks only for small replies of
+// delayed queries: a large one made early would sit in memory for its delay.
 //
 // A small reply costs less to make than the hand-over (a wake-up each way).
 // A large one is handed over only when a reply thread may get a core that no

@@ -35,6 +35,8 @@ struct Connection {
     // The peer shut its side: nothing more is read, the replies of what it
     // asked still go out.
     bool peerClosed = false;
+    // When the bytes of its last read arrived (ArrivalClock); unset before one.
+    std::chrono::steady_clock::time_point arrivedAt{};
     // When the socket last took bytes, or output began to wait.
     std::chrono::steady_clock::time_point lastProgress{};
 

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "message_codec.h"
 #include "message_framing.h"
@@ -29,14 +30,37 @@ void DropTakenInput(Connection& c) {
 
 }  // namespace
 
-ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t most) {
+ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t most, ArrivalClock* clock) {
     scratch.resize(kReadChunk);
+    iovec into{scratch.data(), std::min(most, scratch.size())};
+    alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+    msghdr m{};
+    m.msg_iov = &into;
+    m.msg_iovlen = 1;
+    if (clock) {
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+    }
     ssize_t r;
     do {
-        r = recv(c.fd, scratch.data(), std::min(most, scratch.size()), 0);
+        r = recvmsg(c.fd, &m, 0);
     } while (r < 0 && errno == EINTR);
     if (r > 0) {
         c.input.insert(c.input.end(), scratch.begin(), scratch.begin() + r);
+        if (clock) {
+            // The stamp of the last bytes read: no earlier byte came later.
+            std::optional<ArrivalClock::Wall::time_point> stamp;
+            for (cmsghdr* h = CMSG_FIRSTHDR(&m); h; h = CMSG_NXTHDR(&m, h)) {
+                if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS ||
+                    h->cmsg_len < CMSG_LEN(sizeof(timespec)))
+                    continue;
+                timespec t;
+                std::memcpy(&t, CMSG_DATA(h), sizeof t);
+                stamp = ArrivalClock::Wall::time_point(std::chrono::duration_cast<ArrivalClock::Wall::duration>(
+                    std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
+            }
+            c.arrivedAt = clock->Arrived(stamp);
+        }
         return ReadOutcome::Data;
     }
     if (r < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return ReadOutcome::Nothing;
@@ -90,6 +114,7 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
         wire::ByteReader header(job.query.message);
         wire::MessageCodec::Instance().Received(wire::MessageHeader::Read(header));
         job.query.receivedMs = rules.nowMs;
+        job.readAt = c.arrivedAt;
         job.query.socket = c.fd;
         job.query.connectionId = c.id;
         job.charge = cost;

@@ -6,6 +6,7 @@
 #include <span>
 #include <vector>
 
+#include "arrival_clock.h"
 #include "connection.h"
 #include "query_answer.h"
 #include "reply_buffers.h"
@@ -19,8 +20,10 @@ namespace net {
 
 enum class ReadOutcome { Data, Nothing, PeerClosed, Failed };
 // One read of what has arrived (at most `most` bytes), appended to c.input;
-// PeerClosed drops what is left of a partial request.
-ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t most = SIZE_MAX);
+// PeerClosed drops what is left of a partial request. With a clock, Data
+// sets c.arrivedAt from the socket's receive stamp (SO_TIMESTAMPNS).
+ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t most = SIZE_MAX,
+                          ArrivalClock* clock = nullptr);
 
 // What framing may take from a connection now.
 struct FrameRules {

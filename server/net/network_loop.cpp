@@ -205,6 +205,9 @@ void NetworkLoop::AcceptClients() {
             continue;
         }
         int on = 1;
+        // Receive stamps date each request from its arrival (ArrivalClock);
+        // without them it is dated from its read.
+        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
             // Small replies would wait for acknowledgements: not served at the delays asked for.
             PostSocketError("error while setting socket options");
@@ -276,7 +279,7 @@ void NetworkLoop::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::tim
 }
 
 bool NetworkLoop::ReadAndFrame(Connection& c, Clock::time_point now, size_t most) {
-    switch (ReadAvailable(c, readBuffer_, most)) {
+    switch (ReadAvailable(c, readBuffer_, most, &arrivals_)) {
         case ReadOutcome::Data:
             return FrameInput(c, now);
         case ReadOutcome::Nothing:
@@ -484,14 +487,19 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
         if (it == connections_.end()) continue;  // closed after it was framed
         Connection& c = *it->second;
         try {
-            job.due = now + std::chrono::milliseconds(delay);
+            // From its arrival, or from now when that is unknown: never early.
+            const Clock::time_point from = job.readAt == Clock::time_point{} ? now : std::min(job.readAt, now);
+            job.due = from + std::chrono::milliseconds(delay);
             dueTimes_.emplace(job.due, DueSlot{c.id, job.arrival});
             c.order.BookDue();
             // A small reply would hold a large kept buffer for nothing.
             if (job.replyBound == 0 || job.replyBound > AnswerPlace::kSmallReply) job.buffer = buffers_.Take();
             const bool large = job.replyBound > AnswerPlace::kSmallReply;
-            // Sent by SendFallenDue, in due order behind any earlier query still at work.
-            if (delay == 0 && AnswerOnThisThread(c, job)) {
+            // Sent by SendFallenDue, in due order behind any earlier query
+            // still at work. A small answer made now waits here for its due
+            // time as cheaply as at a reply thread, without the two wake-ups
+            // that, with every core busy, put replies behind their due times.
+            if ((delay == 0 || !large) && AnswerOnThisThread(c, job)) {
                 if (!large) continue;
                 // A large reply goes out (DrainBeforeSleeping sends what fell
                 // due) before the next is made, while it is still in this

@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "arrival_clock.h"
 #include "connection.h"
 #include "event_loop.h"
 #include "query_answer.h"
@@ -140,6 +141,7 @@ private:
     uint64_t nextConnectionId_;
 
     std::vector<uint8_t> readBuffer_;
+    ArrivalClock arrivals_;
     std::unordered_map<uint64_t, std::unique_ptr<Connection>> connections_;
     // Framed, not yet booked.
     std::vector<QueryJob> received_;

@@ -30,6 +30,9 @@ struct QueryJob {
     uint64_t arrival = 0;
     // The network loop that serves the connection.
     uint32_t loop = 0;
+    // When it arrived (Connection::arrivedAt; unset: not known): its delay
+    // counts from here, not from when a busy loop came round to it.
+    std::chrono::steady_clock::time_point readAt{};
     // When its reply may leave, exactly.
     std::chrono::steady_clock::time_point due{};
     std::shared_ptr<const std::atomic<bool>> gone;
