@@ -370,8 +370,9 @@ TEST_F(RendererGl, TownTexturesAreFilteredAsTheSamplingChoiceSaysForEachMode) {
         SamplingRequest request;
         float off, multisampled;
     } cases[] = {
-        {SamplingRequest::Auto, 8.0f, 1.0f},
+        // Anisotropic first, so that the software rasterizer's own choice is seen to undo it.
         {SamplingRequest::Anisotropic, 8.0f, 8.0f},
+        {SamplingRequest::Auto, 1.0f, 1.0f},
         {SamplingRequest::Trilinear, 1.0f, 1.0f},
     };
     for (const auto& c : cases) {

@@ -52,7 +52,7 @@ TEST(ViewerOptions, AllOptions) {
     EXPECT_FALSE(options->statusLine);
 }
 
-TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnlessForced) {
+TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnlessForced) {
     const struct {
         const char* renderer;
         SamplingRequest request;
@@ -60,9 +60,9 @@ TEST(TextureSampling, SoftwareRasterizersFilterTrilinearlyUnderMultisamplingUnle
         float off, multisampled;
         const char* lineStart;
     } cases[] = {
-        {"llvmpipe (LLVM 15.0.6, 256 bits)", SamplingRequest::Auto, true, 8, 1,
-         "Texture sampling: trilinear with MSAA, anisotropic x8 without: llvmpipe (LLVM 15.0.6, 256 bits) is a"},
-        {"softpipe", SamplingRequest::Auto, true, 8, 1, "Texture sampling: trilinear with MSAA"},
+        {"llvmpipe (LLVM 15.0.6, 256 bits)", SamplingRequest::Auto, true, 1, 1,
+         "Texture sampling: trilinear in every mode: llvmpipe (LLVM 15.0.6, 256 bits) is a software rasterizer"},
+        {"softpipe", SamplingRequest::Auto, true, 1, 1, "Texture sampling: trilinear in every mode: softpipe is a"},
         {"Mesa Intel(R) UHD Graphics 620", SamplingRequest::Auto, false, 8, 8,
          "Texture sampling: anisotropic x8 in every mode on Mesa Intel(R) UHD Graphics 620"},
         {"", SamplingRequest::Auto, false, 8, 8, "Texture sampling: anisotropic x8 in every mode on unknown renderer"},

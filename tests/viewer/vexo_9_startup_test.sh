@@ -149,7 +149,7 @@ for sampling in auto anisotropic trilinear; do
   line=$(grep '^Texture sampling: ' sampling.log)
   [ "$(grep -c '^Texture sampling: ' sampling.log)" = 1 ] || fail "$sampling: not one sampling line"
   case "$sampling" in
-    auto) expected="Texture sampling: trilinear with MSAA, anisotropic x8 without: llvmpipe * is a software rasterizer, *" ;;
+    auto) expected="Texture sampling: trilinear in every mode: llvmpipe * is a software rasterizer, *" ;;
     anisotropic) expected="Texture sampling: anisotropic x8 in every mode (forced by --sampling anisotropic)" ;;
     trilinear) expected="Texture sampling: trilinear in every mode (forced by --sampling trilinear)" ;;
   esac

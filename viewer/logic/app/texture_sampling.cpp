@@ -50,10 +50,10 @@ SamplingChoice ChooseSampling(SamplingRequest request, std::string_view glRender
             break;
         case SamplingRequest::Auto:
             if (IsSoftwareRasterizer(glRenderer)) {
-                choice.multisampleAnisotropy = kTrilinear;
-                choice.line = "Texture sampling: trilinear with MSAA, anisotropic x8 without: " + renderer +
-                              " is a software rasterizer, on which anisotropy under multisampling costs several times "
-                              "the frame (--sampling anisotropic to keep it)";
+                choice.singleSampleAnisotropy = choice.multisampleAnisotropy = kTrilinear;
+                choice.line = "Texture sampling: trilinear in every mode: " + renderer +
+                              " is a software rasterizer, on which anisotropy costs several times the frame with "
+                              "MSAA and twice the scene without (--sampling anisotropic to keep it)";
             } else {
                 choice.multisampleAnisotropy = kAnisotropic;
                 choice.line = "Texture sampling: anisotropic x8 in every mode on " + renderer;

@@ -2,8 +2,8 @@
 // How town textures are filtered. Anisotropic filtering (8 taps) keeps
 // slanted streets and walls crisp and is nearly free on graphics hardware; a
 // software rasterizer runs it in its fragment code, and under multisampling it
-// costs several times the whole frame, so there the viewer filters
-// trilinearly in the multisampled modes unless told otherwise.
+// costs several times the whole frame, and twice the scene pass with one
+// sample, so there the viewer filters trilinearly unless told otherwise.
 #include <string>
 #include <string_view>
 
