@@ -214,8 +214,9 @@ TEST_F(RendererGl, ReshapeMakesEveryFramebufferTheWindowSize) {
         }
         for (std::size_t i = 0; i < CRenderer::kPostFrameBuffers; ++i) {
             const CFrameBuffer& fb = renderer.PostFrameBuffer(i);
-            EXPECT_EQ(fb.width, w);
-            EXPECT_EQ(fb.height, h);
+            // The sharp picture at the whole size, the blur passes at half of it.
+            EXPECT_EQ(fb.width, i == 0 ? w : (w + 1) / 2);
+            EXPECT_EQ(fb.height, i == 0 ? h : (h + 1) / 2);
             EXPECT_EQ(fb.samples, 1);
         }
         glBindFramebuffer(GL_FRAMEBUFFER, 0);
@@ -269,9 +270,10 @@ TEST_F(RendererGl, KnownSceneShowsSkyObjectAndBlurInEveryMode) {
 
         // The sharp image has hard edges, the blurred one soft ones.
         const int sharpEdge = MixedPixels(ReadRow(renderer.PostFrameBuffer(0).framebuffer, kHeight / 2, kWidth));
-        const int blurredEdge = MixedPixels(ReadRow(renderer.PostFrameBuffer(2).framebuffer, kHeight / 2, kWidth));
+        const CFrameBuffer& blurred = renderer.PostFrameBuffer(2);
+        const int blurredEdge = MixedPixels(ReadRow(blurred.framebuffer, blurred.height / 2, blurred.width));
         EXPECT_LE(sharpEdge, 4);
-        EXPECT_GE(blurredEdge, 8);
+        EXPECT_GE(2 * blurredEdge, 8) << "in the sharp picture's pixels";
 
         // The resolve carries depth: the sky on the far plane, the cube nearer.
         EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f);
@@ -293,8 +295,11 @@ TEST_F(RendererGl, ChainFollowsAReshapeInTheNextFrame) {
     const std::vector<Pixel> top = ReadRow(0, 299, 400);
     EXPECT_TRUE(top[0].Near(kSky, 12));
     EXPECT_TRUE(top[399].Near(kSky, 12));
-    const std::vector<Pixel> blurredTop = ReadRow(renderer.PostFrameBuffer(2).framebuffer, 299, 400);
-    EXPECT_TRUE(blurredTop[399].Near(kSky, 12));
+    const CFrameBuffer& blurred = renderer.PostFrameBuffer(2);
+    EXPECT_EQ(blurred.width, 200);
+    EXPECT_EQ(blurred.height, 150);
+    const std::vector<Pixel> blurredTop = ReadRow(blurred.framebuffer, 149, 200);
+    EXPECT_TRUE(blurredTop[199].Near(kSky, 12));
 }
 
 TEST_F(RendererGl, UnchangedFrameUploadsNoObjectBlock) {
@@ -472,6 +477,57 @@ TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// The blur at half the size: the window's picture barely changes, and the
+// blurred edge keeps its width in the sharp picture's pixels (taps spread in
+// the half-size texture's pixels would make it twice as wide).
+TEST_F(RendererGl, HalfSizeBlurKeepsThePictureAndTheBlursSpread) {
+    // Mixed pixels across the cube's middle row and column, in the sharp picture's pixels.
+    const auto blurredEdgeWidths = [&] {
+        const CFrameBuffer& blurred = renderer.PostFrameBuffer(2);
+        const int across = MixedPixels(ReadRow(blurred.framebuffer, blurred.height / 2, blurred.width));
+        std::vector<unsigned char> bytes(std::size_t(blurred.height) * 3);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, blurred.framebuffer);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadPixels(blurred.width / 2, 0, 1, blurred.height, GL_RGB, GL_UNSIGNED_BYTE, bytes.data());
+        std::vector<Pixel> column;
+        for (int y = 0; y < blurred.height; ++y) column.push_back({bytes[3 * y], bytes[3 * y + 1], bytes[3 * y + 2]});
+        const int down = MixedPixels(column);
+        return std::array<float, 2>{float(across) * float(kWidth) / float(blurred.width),
+                                    float(down) * float(kHeight) / float(blurred.height)};
+    };
+    for (int mode : {0, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        renderer.blurAtHalfSize = false;
+        renderer.Reshape(kWidth, kHeight);
+        Frame();
+        const std::vector<unsigned char> whole = ReadPicture(0, kWidth, kHeight);
+        const std::array<float, 2> wholeEdges = blurredEdgeWidths();
+        renderer.blurAtHalfSize = true;
+        renderer.Reshape(kWidth, kHeight);
+        ASSERT_EQ(renderer.PostFrameBuffer(1).width, kWidth / 2);
+        Frame();
+        const std::vector<unsigned char> half = ReadPicture(0, kWidth, kHeight);
+        const std::array<float, 2> halfEdges = blurredEdgeWidths();
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_NEAR(halfEdges[axis], wholeEdges[axis], 3.0f) << "axis " << axis;
+            EXPECT_GE(wholeEdges[axis], 8.0f) << "axis " << axis;
+        }
+        double sum = 0.0;
+        int largest = 0;
+        for (std::size_t i = 0; i < whole.size(); ++i) {
+            if (i % 4 == 3) continue;
+            const int difference = std::abs(int(whole[i]) - int(half[i]));
+            sum += difference;
+            largest = std::max(largest, difference);
+        }
+        const double mean = sum / double(whole.size() / 4 * 3);
+        EXPECT_LT(mean, 0.5) << "largest " << largest;
+        EXPECT_LE(largest, 24) << "only where the blur is mixed in, at the cube's edges";
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // A distant object's simpler mesh stays within its pixel bound: the picture
 // barely changes, while the far sphere is drawn with fewer triangles.
 TEST_F(RendererGl, DistantMeshLevelsKeepTheShape) {
@@ -539,6 +595,8 @@ TEST_F(RendererGl, ReducedSceneScaleFillsTheWindowWithTheSamePicture) {
         glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
         glClear(GL_COLOR_BUFFER_BIT);
         EXPECT_EQ(renderer.PostFrameBuffer(0).width, kWidth / 2);
+        EXPECT_EQ(renderer.BlendFrameBuffer().width, kWidth / 2);
+        EXPECT_EQ(renderer.BlendFrameBuffer().height, kHeight / 2);
         EXPECT_EQ(renderer.MsaaFrameBuffer(std::size_t(mode)).height, kHeight / 2);
         Frame();
         const std::vector<unsigned char> half = ReadPicture(0, kWidth, kHeight);

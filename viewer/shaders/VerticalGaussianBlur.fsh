@@ -6,6 +6,10 @@
 in vec2 texCoord;
 
 uniform sampler2D tex;
+// xy: one pixel of the sharp picture along the axis, in texture coordinates.
+// The blur may be drawn at half the sharp picture's size, so the taps keep
+// their spread in the picture's pixels, not in the texture's.
+uniform vec4 tapStep;
 
 out vec4 fragColor;
 
@@ -17,7 +21,7 @@ const vec2 kWeights = vec2(0.3162162162, 0.0702702703);
 
 void main()
 {
-    vec2 step = vec2(0.0, 1.0) / vec2(textureSize(tex, 0));
+    vec2 step = tapStep.xy;
     vec3 sum = texture(tex, texCoord).rgb * kCentre;
     for (int i = 0; i < 2; ++i) {
         sum += texture(tex, texCoord + step * kOffsets[i]).rgb * kWeights[i];

@@ -274,6 +274,8 @@ TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly) {
         glClear(GL_COLOR_BUFFER_BIT);
         CShaderProgram program = Build(horizontal ? "HorizontalGaussianBlur" : "VerticalGaussianBlur");
         program.SetUniform("tex", 0);
+        const float step = 1.0f / float(kSize);
+        program.SetUniform("tapStep", horizontal ? Vec4{step, 0, 0, 0} : Vec4{0, step, 0, 0});
         glActiveTexture(GL_TEXTURE0);
         glBindTexture(GL_TEXTURE_2D, dot);
         DrawQuad();
@@ -296,6 +298,7 @@ TEST_F(ShaderRender, GaussianBlursSpreadOnePixelAlongTheirAxisOnly) {
         GL_LINEAR);
     CShaderProgram program = Build("HorizontalGaussianBlur");
     program.SetUniform("tex", 0);
+    program.SetUniform("tapStep", Vec4{1.0f / float(kSize), 0, 0, 0});
     glBindTexture(GL_TEXTURE_2D, flat);
     DrawQuad();
     ExpectColour(Pixel(0, 0), {90, 160, 30}, 1, "corner");

@@ -14,14 +14,16 @@ void BindForSampling(GLenum unit, GLuint texture) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 }
 
-// One blur direction: source colour on unit 0 into the target's whole area.
+// One blur direction: source colour on unit 0 into the target's whole area,
+// tapStep one pixel of the sharp picture along the pass's axis.
 void BlurPass(PassTimer& timer, FrameStats& stats, PassTimer::Pass pass, CShaderProgram& program,
-              const CFrameBuffer& target, GLuint source, const CScreenQuad& quad) {
+              const CFrameBuffer& target, GLuint source, Vec4 tapStep, const CScreenQuad& quad) {
     glBindFramebuffer(GL_FRAMEBUFFER, target.framebuffer);
     PassScope timed(timer, stats, pass);
     glViewport(0, 0, target.width, target.height);
     glUseProgram(program.program);
     program.SetUniform("tex", 0);
+    program.SetUniform("tapStep", tapStep);
     BindForSampling(GL_TEXTURE0, source);
     quad.Draw();
 }
@@ -54,36 +56,41 @@ void CRenderer::PostProcess() {
         return;
     }
 
-    BlurPass(passTimer, frameStats, PassTimer::HorizontalBlur, programs[HorizontalGaussianBlur], postFrameBuffers[1],
-             postFrameBuffers[0].colorTexture, screenQuad);
-    BlurPass(passTimer, frameStats, PassTimer::VerticalBlur, programs[VerticalGaussianBlur], postFrameBuffers[2],
-             postFrameBuffers[1].colorTexture, screenQuad);
-
-    // At a reduced scale the blend goes to the horizontal pass's buffer, done
-    // with by now, and a plain pass stretches it over the window.
+    // The blurred picture is smooth: at half the size (a quarter of the
+    // pixels) it looks the same once depth of field stretches it back.
     const CFrameBuffer& sharp = postFrameBuffers[0];
+    BlurPass(passTimer, frameStats, PassTimer::HorizontalBlur, programs[HorizontalGaussianBlur], postFrameBuffers[1],
+             sharp.colorTexture, Vec4{1.0f / float(sharp.width), 0.0f, 0.0f, 0.0f}, screenQuad);
+    BlurPass(passTimer, frameStats, PassTimer::VerticalBlur, programs[VerticalGaussianBlur], postFrameBuffers[2],
+             postFrameBuffers[1].colorTexture, Vec4{0.0f, 1.0f / float(sharp.height), 0.0f, 0.0f}, screenQuad);
+
+    // At a reduced scale the blend goes to a buffer of the sharp picture's
+    // size, and a plain pass stretches it over the window.
     const bool stretch = sharp.width != windowWidth || sharp.height != windowHeight;
-    glBindFramebuffer(GL_FRAMEBUFFER, stretch ? postFrameBuffers[1].framebuffer : 0);
-    PassScope timed(passTimer, frameStats, PassTimer::DepthOfField);
-    glViewport(0, 0, stretch ? sharp.width : windowWidth, stretch ? sharp.height : windowHeight);
-    CShaderProgram& blend = programs[DOF_PostProcessing];
-    glUseProgram(blend.program);
-    blend.SetUniform("tex0", 0);
-    blend.SetUniform("tex1", 1);
-    blend.SetUniform("tex2", 2);
-    // What the user looks at, eased over frames by the main loop.
-    blend.SetUniform("focus", Vec4{focusDistance, 1.0f - farBlur, 0.0f, 0.0f});
-    postFrameBuffers[0].BindDepthTexture();
-    BindForSampling(GL_TEXTURE1, postFrameBuffers[0].colorTexture);
-    BindForSampling(GL_TEXTURE2, postFrameBuffers[2].colorTexture);
-    screenQuad.Draw();
+    glBindFramebuffer(GL_FRAMEBUFFER, stretch ? blendFrameBuffer.framebuffer : 0);
+    {
+        PassScope timed(passTimer, frameStats, PassTimer::DepthOfField);
+        glViewport(0, 0, stretch ? sharp.width : windowWidth, stretch ? sharp.height : windowHeight);
+        CShaderProgram& blend = programs[DOF_PostProcessing];
+        glUseProgram(blend.program);
+        blend.SetUniform("tex0", 0);
+        blend.SetUniform("tex1", 1);
+        blend.SetUniform("tex2", 2);
+        // What the user looks at, eased over frames by the main loop.
+        blend.SetUniform("focus", Vec4{focusDistance, 1.0f - farBlur, 0.0f, 0.0f});
+        postFrameBuffers[0].BindDepthTexture();
+        BindForSampling(GL_TEXTURE1, postFrameBuffers[0].colorTexture);
+        BindForSampling(GL_TEXTURE2, postFrameBuffers[2].colorTexture);
+        screenQuad.Draw();
+    }
     if (!stretch) return;
+    PassScope timed(passTimer, frameStats, PassTimer::Stretch);
     // The window may be multisampled, which a scaling blit cannot draw into.
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glViewport(0, 0, windowWidth, windowHeight);
     CShaderProgram& copy = programs[SimplePostProcessing];
     glUseProgram(copy.program);
     copy.SetUniform("tex", 0);
-    BindForSampling(GL_TEXTURE0, postFrameBuffers[1].colorTexture);
+    BindForSampling(GL_TEXTURE0, blendFrameBuffer.colorTexture);
     screenQuad.Draw();
 }

@@ -14,9 +14,21 @@ class FrameStats;
 
 class PassTimer {
 public:
-    enum Pass { Sky, Scene, Resolve, HorizontalBlur, VerticalBlur, DepthOfField, SinglePost, PassCount };
+    enum Pass {
+        Sky,
+        Scene,
+        Resolve,
+        HorizontalBlur,
+        VerticalBlur,
+        DepthOfField,
+        Stretch,
+        SinglePost,
+        Present,
+        PassCount
+    };
     static constexpr std::array<const char*, PassCount> kNames = {
-        "sky", "scene", "resolve", "horizontal blur", "vertical blur", "depth of field", "post pass"};
+        "sky",     "scene",     "resolve", "horizontal blur", "vertical blur", "depth of field",
+        "stretch", "post pass", "present"};
 
     bool enabled = false;
     bool finish = false;

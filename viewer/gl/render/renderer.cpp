@@ -78,8 +78,17 @@ void CRenderer::Reshape(int width, int height) {
     const int sceneWidth = ScaledSize(width, sceneScale), sceneHeight = ScaledSize(height, sceneScale);
     for (std::size_t mode = 0; mode < msaaFrameBuffers.size(); ++mode)
         msaaFrameBuffers[mode].Create(sceneWidth, sceneHeight, SamplesOfMode(int(mode)));
-    for (std::size_t i = 0; i < postFrameBuffersUsed && i < postFrameBuffers.size(); ++i)
-        postFrameBuffers[i].Create(sceneWidth, sceneHeight, 1);
+    const int blurWidth = blurAtHalfSize ? (sceneWidth + 1) / 2 : sceneWidth;
+    const int blurHeight = blurAtHalfSize ? (sceneHeight + 1) / 2 : sceneHeight;
+    for (std::size_t i = 0; i < postFrameBuffersUsed && i < postFrameBuffers.size(); ++i) {
+        if (i == 0)
+            postFrameBuffers[i].Create(sceneWidth, sceneHeight, 1);
+        else
+            postFrameBuffers[i].Create(blurWidth, blurHeight, 1);
+    }
+    // Only the whole chain blends, and only a reduced scale stretches.
+    if (postFrameBuffersUsed == kPostFrameBuffers && (sceneWidth != width || sceneHeight != height))
+        blendFrameBuffer.Create(sceneWidth, sceneHeight, 1);
 
     if (!sampleLimitReported) {
         // The selectable multisample modes, x2 to x8.
@@ -331,11 +340,15 @@ void CRenderer::RenderScene() {
 }
 
 void CRenderer::SwapBuffers() {
-    if (statusOverlay) statusOverlay->Draw(windowWidth, windowHeight);
-    if (!screenshotPath.empty()) {
-        SaveScreenshot(screenshotPath, windowWidth, windowHeight);
-        screenshotPath.clear();
+    {
+        // The status line, the screenshot and the copy to the window.
+        PassScope timed(passTimer, frameStats, PassTimer::Present);
+        if (statusOverlay) statusOverlay->Draw(windowWidth, windowHeight);
+        if (!screenshotPath.empty()) {
+            SaveScreenshot(screenshotPath, windowWidth, windowHeight);
+            screenshotPath.clear();
+        }
+        glutSwapBuffers();
     }
     passTimer.EndFrame(frameStats);
-    glutSwapBuffers();
 }

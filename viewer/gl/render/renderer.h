@@ -53,7 +53,8 @@ public:
     static constexpr const char* kSkyboxTexture = "TEXTURES/SkyBox/CloudyCrown_01_Midday/CloudyCrown_Midday";
     // Samples of the anti-aliasing modes off, x2, x4, x8, x16 (the last never selected).
     static constexpr std::array<int, 5> kModeSamples = {1, 2, 4, 8, 16};
-    // Single-sample targets of the post-processing chain.
+    // Single-sample targets of the post-processing chain: the sharp picture and
+    // the two blur passes'.
     static constexpr std::size_t kPostFrameBuffers = 3;
 
     CRenderer() = default;
@@ -88,6 +89,10 @@ public:
     // Whether the resolve copies the scene's depth as well as its colour: only
     // vexo_9's depth of field reads it.
     bool resolveDepth = true;
+    // The blur passes drawn at half the sharp picture's width and height (their
+    // taps keep the spread in the picture's pixels); off to compare, or for a
+    // blur at the whole size. Set before a Reshape.
+    bool blurAtHalfSize = true;
     // Off only to compare: the OBJ's corners as they are, unindexed, in file order.
     bool drawIndexed = true;
     // A distant object takes its mesh's simplest level whose departure from
@@ -153,6 +158,8 @@ public:
     int VisibleObjectCount() const { return int(visibleObjects.size()); }
     const CFrameBuffer& MsaaFrameBuffer(std::size_t mode) const { return msaaFrameBuffers[mode]; }
     const CFrameBuffer& PostFrameBuffer(std::size_t index) const { return postFrameBuffers[index]; }
+    // Where depth of field blends at a reduced scene scale, before the stretch to the window.
+    const CFrameBuffer& BlendFrameBuffer() const { return blendFrameBuffer; }
     // Samples the framebuffer of a mode takes on this driver.
     int SamplesOfMode(int mode) const;
     int SampleLimit() const { return sampleLimit; }
@@ -196,6 +203,7 @@ private:
     std::array<CFrameBuffer, kModeSamples.size()> msaaFrameBuffers;
     std::array<CFrameBuffer, kPostFrameBuffers> postFrameBuffers;
     std::size_t postFrameBuffersUsed = kPostFrameBuffers;
+    CFrameBuffer blendFrameBuffer;
     CScreenQuad screenQuad;
     CLandscapeGround landscape;
     // The driver's sample limit, read by Init; modes above it use it instead.
