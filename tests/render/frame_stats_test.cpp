@@ -53,6 +53,20 @@ TEST(FrameStats, PassTimesFollowTheirModeAndKeepTheirOrder) {
     EXPECT_EQ(report[3], "Bench passes [MSAA off][frustum-culling + nodes]: scene 15.000 ms, sky 1.500 ms");
 }
 
+TEST(FrameStats, SceneCountsAreMeansAFrameOfTheirMode) {
+    FrameStats stats;
+    stats.OnFrameStart(0.0, 3, 2);
+    stats.AddSceneCounts(1000, 100, 90000);  // warm-up: the whole run only
+    stats.OnFrameStart(0.1, 0, 2);
+    stats.AddSceneCounts(10, 3, 1000);
+    stats.OnFrameStart(0.2, 0, 2);
+    stats.AddSceneCounts(20, 5, 2000);
+    const std::vector<std::string> report = stats.Report();
+    ASSERT_EQ(report.size(), 4u);
+    EXPECT_EQ(report[1], "Bench scene: objects 343, draws 36, triangles 31000 a frame");
+    EXPECT_EQ(report[3], "Bench scene [MSAA off][frustum-culling + nodes]: objects 15, draws 4, triangles 1500 a frame");
+}
+
 TEST(FrameStats, EmptyRunReportsZeros) {
     FrameStats stats;
     EXPECT_EQ(stats.Report(), std::vector<std::string>{"Bench: frames 0, frame time mean 0.000 ms, p50 0.000 ms, "

@@ -58,12 +58,47 @@ TEST(SceneScale, FallsAtOnceRisesStepByStepAndStaysWithinItsBounds) {
     EXPECT_NEAR(rising[3], 0.6f, 1e-6f);
     const std::vector<float> up = Windows(scale, std::vector<float>(10, 10.0f));
     EXPECT_NEAR(up.back(), 1.0f, 1e-6f) << "never above the window's size";
-    // Slightly over the budget: one step down.
-    EXPECT_NEAR(Windows(scale, {40.0f}).back(), 0.9f, 1e-6f);
+    // Slightly over the budget: one step down (once the fast aim has given up,
+    // as the next test's table shows).
+    EXPECT_NEAR(Windows(scale, {40.0f, 40.0f, 25.0f, 25.0f, 40.0f}).back(), 0.9f, 1e-6f);
     // A single slow frame among quick ones does not move the median.
     SceneScale steady(SceneScaleRequest{}, kSoftware);
-    for (int i = 0; i < SceneScale::kWindow * 4; ++i) EXPECT_FALSE(steady.OnFrame(i % 12 == 0 ? 500.0f : 30.0f));
+    for (int i = 0; i < SceneScale::kWindow * 4; ++i) EXPECT_FALSE(steady.OnFrame(i % 12 == 0 ? 500.0f : 15.0f));
     EXPECT_EQ(steady.Scale(), 1.0f);
+}
+
+// Which frame time the scale aims at: sixty frames a second while that
+// leaves at least kFastSmallest of the window, else thirty.
+TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
+    const struct {
+        const char* what;
+        std::vector<float> windowMs, scales;
+        float aimMs;
+    } cases[] = {
+        {"two cores: the fast aim would need less than its share, so thirty at once (as before)",
+         {100.0f, 100.0f, 100.0f}, {0.5f, 0.5f, 0.4f}, 33.0f},
+        {"five cores: sixty reached above the fast aim's share", {30.0f, 30.0f, 17.0f}, {0.7f, 0.7f, 0.7f}, 16.7f},
+        {"down to the share, still slow there: back to the scale it came from, then thirty's steps",
+         {40.0f, 40.0f, 25.0f, 25.0f, 40.0f}, {0.6f, 0.6f, 1.0f, 1.0f, 0.9f}, 33.0f},
+        {"under thirty's aim, a frame that fits sixty at a large share takes the fast aim again",
+         {100.0f, 100.0f, 12.0f, 12.0f, 10.0f}, {0.5f, 0.5f, 0.6f, 0.6f, 0.7f}, 16.7f},
+        {"under thirty's aim below the share, quick frames only step up", {100.0f, 100.0f, 100.0f, 100.0f, 10.0f},
+         {0.5f, 0.5f, 0.4f, 0.4f, 0.5f}, 33.0f},
+        {"the fast aim within its band keeps the scale", {16.0f, 13.0f}, {1.0f, 1.0f}, 16.7f},
+        {"under the fast aim, quick frames step up one at a time", {30.0f, 30.0f, 5.0f, 5.0f, 5.0f},
+         {0.7f, 0.7f, 0.8f, 0.8f, 0.9f}, 16.7f},
+    };
+    for (const auto& c : cases) {
+        SceneScale scale(SceneScaleRequest{}, kSoftware);
+        const std::vector<float> after = Windows(scale, c.windowMs);
+        ASSERT_EQ(after.size(), c.scales.size()) << c.what;
+        for (std::size_t i = 0; i < after.size(); ++i) EXPECT_NEAR(after[i], c.scales[i], 1e-5f) << c.what << ", window " << i;
+        EXPECT_EQ(scale.AimMs(), c.aimMs) << c.what;
+    }
+    const SceneScale software(SceneScaleRequest{}, kSoftware);
+    EXPECT_NE(software.Line().find("within 16.7 ms while that leaves at least 60 % of it, else within 33 ms"),
+              std::string::npos)
+        << software.Line();
 }
 
 TEST(SceneScale, AFixedScaleNeverMoves) {

@@ -40,6 +40,17 @@ void FrameStats::AddPassWallTime(const std::string& name, double ms) {
     if (modesChanged) Series::AddPass(byMode[lastModes].passWallMs, name, ms);
 }
 
+void FrameStats::AddSceneCounts(long long objects, long long draws, long long triangles) {
+    auto add = [&](Series& series) {
+        ++series.sceneFrames;
+        series.sceneObjects += double(objects);
+        series.sceneDraws += double(draws);
+        series.sceneTriangles += double(triangles);
+    };
+    add(whole);
+    if (modesChanged) add(byMode[lastModes]);
+}
+
 void FrameStats::OnFrameStart(double seconds, int msaaMode, int cullingMode) {
     ++frames;
     const std::pair<int, int> modes{msaaMode, cullingMode};
@@ -88,6 +99,12 @@ void AddPassLine(std::vector<std::string>& lines, const std::string& prefix, con
 void AddPassLines(std::vector<std::string>& lines, const std::string& label, const FrameStats::Series& s) {
     AddPassLine(lines, "Bench passes", label, s.passMs);
     AddPassLine(lines, "Bench pass clock", label, s.passWallMs);
+    if (s.sceneFrames == 0) return;
+    char line[192];
+    const double frames = double(s.sceneFrames);
+    std::snprintf(line, sizeof line, "Bench scene%s: objects %.0f, draws %.0f, triangles %.0f a frame", label.c_str(),
+                  s.sceneObjects / frames, s.sceneDraws / frames, s.sceneTriangles / frames);
+    lines.push_back(line);
 }
 
 }  // namespace

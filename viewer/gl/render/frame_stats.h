@@ -24,6 +24,9 @@ public:
         // The same waited for and taken on the clock (--pass-times).
         PassSums passWallMs;
         static void AddPass(PassSums& sums, const std::string& name, double ms);
+        // What the scene pass drew, summed over its frames.
+        long long sceneFrames = 0;
+        double sceneObjects = 0.0, sceneDraws = 0.0, sceneTriangles = 0.0;
     };
 
     // The culling pass of the coming frame took this long.
@@ -36,13 +39,18 @@ public:
     // previous mode's passes; over seconds in one mode that does not show.
     void AddPassTime(const std::string& name, double ms);
     void AddPassWallTime(const std::string& name, double ms);
+    // The scene pass of the current frame drew this many objects and
+    // triangles in this many draw calls.
+    void AddSceneCounts(long long objects, long long draws, long long triangles);
     // At the start of every frame: a clock in seconds and the frame's modes.
     void OnFrameStart(double seconds, int msaaMode, int cullingMode);
 
     // "Bench: frames %lld, frame time mean %.3f ms, p50 %.3f ms, p99 %.3f ms;
     // BuildVisibleList mean %.3f ms", then one such line a mode pair; each
     // followed, where passes were timed, by "Bench passes[...]: NAME %.3f ms, ..."
-    // and, where they were waited for, "Bench pass clock[...]: NAME %.3f ms, ...".
+    // and, where they were waited for, "Bench pass clock[...]: NAME %.3f ms, ...",
+    // and, where the scene was drawn, "Bench scene[...]: objects %.0f, draws %.0f,
+    // triangles %.0f a frame".
     std::vector<std::string> Report() const;
 
     long long Frames() const { return frames; }

@@ -232,6 +232,7 @@ void CRenderer::DrawScene() {
     // Every draw binds a whole array's window, so the buffer reaches past the last draw's start by one window.
     const std::size_t window = std::size_t(blocksPerDraw) * sizeof(PerObjectBlock);
     frameBlocks.Upload(frameBlockBytes, batcher.batches.back().offset + window);
+    long long draws = 0, triangles = 0;
     for (const DrawBatch& batch : batcher.batches) {
         glBindBufferRange(GL_UNIFORM_BUFFER, kPerObjectBinding, frameBlocks.Name(), GLintptr(batch.offset),
                           GLsizeiptr(window));
@@ -249,12 +250,16 @@ void CRenderer::DrawScene() {
                 glDrawElementsInstanced(GL_TRIANGLES, GLsizei(indices.indexCount), GL_UNSIGNED_INT,
                                         reinterpret_cast<const void*>(std::size_t(indices.firstIndex) * 4),
                                         batch.count);
+                triangles += (long long)(indices.indexCount / 3) * batch.count;
             } else {
                 glBindVertexArray(mesh.vao);
                 glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount, batch.count);
+                triangles += (long long)(mesh.vertexCount / 3) * batch.count;
             }
+            ++draws;
         }
     }
+    frameStats.AddSceneCounts((long long)drawnObjects.size(), draws, triangles);
     glBindVertexArray(0);
     DrawLandscape(view);
 }

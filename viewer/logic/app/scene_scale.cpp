@@ -37,11 +37,29 @@ SceneScale::SceneScale(SceneScaleRequest request, std::string_view glRenderer) {
     }
     adaptive = true;
     std::snprintf(percent, sizeof percent, "%.0f %%", double(kSmallest) * 100.0);
-    line = "Scene resolution: from " + std::string(percent) + " to all of the window, as keeps a frame within " +
-           std::to_string(int(kBudgetMs)) + " ms: " + renderer +
+    char fastPercent[16];
+    std::snprintf(fastPercent, sizeof fastPercent, "%.0f %%", double(kFastSmallest) * 100.0);
+    char aims[160];
+    std::snprintf(aims, sizeof aims, "as keeps a frame within %.1f ms while that leaves at least %s of it, else within %.0f ms",
+                  double(kFastBudgetMs), fastPercent, double(kBudgetMs));
+    line = "Scene resolution: from " + std::string(percent) + " to all of the window, " + aims + ": " + renderer +
            " is a software rasterizer, which shades every pixel on the processor (--scene-scale 1 keeps the "
            "window's size)";
 }
+
+namespace {
+
+// Down at once by as much as the pixels' share of the time asks (as if it
+// were all of it), up one step at a time; the bounds lie apart by more
+// than a step's worth, so that the scale does not swing between two.
+float Adapted(float scale, float medianMs, float aimMs) {
+    if (medianMs > aimMs * 1.05f)
+        return std::floor(scale * std::sqrt(aimMs / medianMs) / SceneScale::kStep + 1e-3f) * SceneScale::kStep;
+    if (medianMs < aimMs * 0.7f) return std::min(1.0f, std::round((scale + SceneScale::kStep) / SceneScale::kStep) * SceneScale::kStep);
+    return scale;
+}
+
+}  // namespace
 
 bool SceneScale::OnFrame(float frameMs) {
     if (!adaptive) return false;
@@ -55,13 +73,24 @@ bool SceneScale::OnFrame(float frameMs) {
         return false;
     }
     float next = scale;
-    // Down at once by as much as the pixels' share of the time asks (as if it
-    // were all of it), up one step at a time; the bounds lie apart by more
-    // than a step's worth, so that the scale does not swing between two.
-    if (median > kBudgetMs * 1.05f)
-        next = std::max(kSmallest, std::floor(scale * std::sqrt(kBudgetMs / median) / kStep + 1e-3f) * kStep);
-    else if (median < kBudgetMs * 0.7f)
-        next = std::min(1.0f, std::round((scale + kStep) / kStep) * kStep);
+    if (fast) {
+        next = Adapted(scale, median, kFastBudgetMs);
+        if (next < kFastSmallest - 1e-3f) {
+            fast = false;
+            // Back to the sharper scale the fast aim came down from, to
+            // start from there; or, already there, the slower aim's own step.
+            next = fallback > scale ? fallback : std::max(kSmallest, Adapted(scale, median, kBudgetMs));
+        } else {
+            fallback = std::max(fallback, next);
+        }
+    } else if (median <= kFastBudgetMs * 1.05f && scale >= kFastSmallest - 1e-3f) {
+        // The frame already fits the fast aim at a share it allows.
+        fast = true;
+        fallback = scale;
+        next = Adapted(scale, median, kFastBudgetMs);
+    } else {
+        next = std::max(kSmallest, Adapted(scale, median, kBudgetMs));
+    }
     if (next == scale) return false;
     scale = next;
     settling = true;

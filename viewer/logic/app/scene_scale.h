@@ -15,9 +15,15 @@ struct SceneScaleRequest {
 };
 bool ParseSceneScaleRequest(std::string_view text, SceneScaleRequest& request);
 
+// The scale first aims at a frame of kFastBudgetMs (sixty a second) as long as
+// that leaves at least kFastSmallest of the window's size; where it cannot, it
+// aims at kBudgetMs, so that a small machine keeps the sharper picture of
+// thirty frames a second rather than a blurred one at sixty.
 class SceneScale {
 public:
     static constexpr float kBudgetMs = 33.0f;
+    static constexpr float kFastBudgetMs = 16.7f;
+    static constexpr float kFastSmallest = 0.6f;
     // Two fifths: at half the size, the pixels of two cores' llvmpipe were
     // still over the budget at the heavier start views and on a walk.
     static constexpr float kSmallest = 0.4f;
@@ -30,6 +36,8 @@ public:
 
     float Scale() const { return scale; }
     bool Adaptive() const { return adaptive; }
+    // The frame time the scale aims at now.
+    float AimMs() const { return fast ? kFastBudgetMs : kBudgetMs; }
     // The start-up line: what was chosen and why.
     const std::string& Line() const { return line; }
     // A frame took this long; true when the scale changed with it. After a
@@ -41,6 +49,10 @@ private:
     float scale = 1.0f;
     bool adaptive = false;
     bool settling = false;
+    bool fast = true;
+    // Where the thirty-a-second aim takes over when the fast aim gives up:
+    // the largest scale the fast aim held.
+    float fallback = 1.0f;
     std::vector<float> recent;
     std::string line;
 };
