@@ -446,4 +446,88 @@ TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
     glUseProgram(0);
 }
 
+// The sky without mipmaps: magnified it is the same picture, and at the
+// smallest scene scale (minified by about a tenth) it departs little from the
+// trilinear one, even with wisps finer than the real sky's clouds.
+TEST(SkyBoxSampling, FacesAloneLookLikeTheMipmappedSky) {
+    ScopedRunFolder folder;
+    const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
+    const int n = 512;
+    for (int f = 0; f < 6; ++f) {
+        std::vector<unsigned char> pixels;
+        for (int y = 0; y < n; ++y)
+            for (int x = 0; x < n; ++x) {
+                // A blue gradient with wisps every eight texels.
+                const double wisp = 40.0 * std::sin(x * 0.785) * std::sin(y * 0.785);
+                pixels.push_back(static_cast<unsigned char>(std::lround(140.0 + wisp)));
+                pixels.push_back(static_cast<unsigned char>(std::lround(160.0 + wisp)));
+                pixels.push_back(static_cast<unsigned char>(std::lround(200.0 + 0.1 * y)));
+            }
+        WritePng(std::string("wisps") + suffixes[f] + ".png", n, n, PNG_COLOR_TYPE_RGB, 8, pixels);
+    }
+    CCubeTexture sky;
+    sky.Load("wisps");
+    CMesh box;
+    box.Upload(ParseObj(BoxObj(5)));
+    CShaderProgram program;
+    CaptureOutput([&] {
+        program.LoadVertexShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.vsh");
+        program.LoadFragmentShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.fsh");
+        program.Link();
+    });
+    const auto picture = [&](int size, bool mipmapped) {
+        GLuint framebuffer = 0, colour = 0;
+        glGenFramebuffers(1, &framebuffer);
+        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+        glGenTextures(1, &colour);
+        glBindTexture(GL_TEXTURE_2D, colour);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
+        glViewport(0, 0, size, size);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_DEPTH_TEST);
+        CCamera camera;
+        camera.SetProjection(45.0f, 1.0f, 1.0f, 400.0f);
+        camera.yaw = 30.0f;
+        program.SetUniform("uProjectionMatrix", camera.projection);
+        program.SetUniform("uModelViewMatrix", camera.UpdateView());
+        program.SetUniform("tex", 0);
+        SetSkyMipmapped(mipmapped);
+        sky.Bind(GL_TEXTURE0);
+        glBindVertexArray(box.vao);
+        glDrawArrays(GL_TRIANGLES, 0, box.vertexCount);
+        glBindVertexArray(0);
+        std::vector<unsigned char> image(std::size_t(size) * std::size_t(size) * 4);
+        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        glBindFramebuffer(GL_FRAMEBUFFER, 0);
+        glDeleteFramebuffers(1, &framebuffer);
+        glDeleteTextures(1, &colour);
+        return image;
+    };
+    // 45 degrees over 600 pixels magnifies the 90-degree faces; over 240 (40 %) it minifies them a little.
+    const struct {
+        int size;
+        double meanAtMost;
+        int largestAtMost;
+    } cases[] = {{600, 0.0, 0}, {240, 2.0, 24}};  // measured 1.4 and 19; nearest texels gave 3.4 and 30
+    for (const auto& c : cases) {
+        const std::vector<unsigned char> trilinear = picture(c.size, true);
+        const std::vector<unsigned char> faces = picture(c.size, false);
+        double sum = 0.0;
+        int largest = 0;
+        for (std::size_t i = 0; i < faces.size(); ++i) {
+            if (i % 4 == 3) continue;
+            const int difference = std::abs(int(faces[i]) - int(trilinear[i]));
+            sum += difference;
+            largest = std::max(largest, difference);
+        }
+        const double mean = sum / double(faces.size() / 4 * 3);
+        EXPECT_LE(mean, c.meanAtMost) << c.size;
+        EXPECT_LE(largest, c.largestAtMost) << c.size;
+    }
+    SetSkyMipmapped(false);
+    glUseProgram(0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 }  // namespace

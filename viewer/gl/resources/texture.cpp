@@ -14,6 +14,11 @@ GLfloat townAnisotropy = 8.0f;
 // on Mesa llvmpipe (measured); the sky is only ever magnified, so it gains
 // nothing from it.
 constexpr GLfloat kCubeAnisotropy = 1.0f;
+// The sky is magnified, or at the smallest scene scale minified by at most
+// about a tenth, so its mipmaps add nothing to the picture; without them a
+// software rasterizer skips the choice of level for every sky pixel (a third
+// of the sky pass on llvmpipe, measured).
+bool skyMipmapped = false;
 constexpr GLenum kMaxAnisotropyEnum = 0x84FE;  // GL_TEXTURE_MAX_ANISOTROPY
 
 // An image as GL will take it: 8-bit RGB or RGBA rows, top row first.
@@ -76,13 +81,13 @@ bool HasAnisotropy() {
     return present;
 }
 
-void SetSampling(GLenum target, GLint wrap, bool wrapR, GLfloat anisotropy) {
+void SetSampling(GLenum target, GLint wrap, bool wrapR, GLfloat anisotropy, GLint minification) {
     glTexParameteri(target, GL_TEXTURE_WRAP_S, wrap);
     glTexParameteri(target, GL_TEXTURE_WRAP_T, wrap);
     if (wrapR) glTexParameteri(target, GL_TEXTURE_WRAP_R, wrap);
     if (HasAnisotropy()) glTexParameterf(target, kMaxAnisotropyEnum, anisotropy);
     glTexParameteri(target, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(target, GL_TEXTURE_MIN_FILTER, minification);
 }
 
 }  // namespace
@@ -101,7 +106,7 @@ void CTexture::Load(const std::string& path) {
 void CTexture::Bind(GLenum unit) {
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_2D, texture);
-    SetSampling(GL_TEXTURE_2D, GL_REPEAT, false, townAnisotropy);
+    SetSampling(GL_TEXTURE_2D, GL_REPEAT, false, townAnisotropy, GL_LINEAR_MIPMAP_LINEAR);
 }
 
 void CCubeTexture::Load(const std::string& basePath) {
@@ -141,10 +146,12 @@ void CCubeTexture::Bind(GLenum unit) {
     glEnable(GL_TEXTURE_CUBE_MAP_SEAMLESS);
     glActiveTexture(unit);
     glBindTexture(GL_TEXTURE_CUBE_MAP, texture);
-    SetSampling(GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE, true, kCubeAnisotropy);
+    SetSampling(GL_TEXTURE_CUBE_MAP, GL_CLAMP_TO_EDGE, true, kCubeAnisotropy,
+                skyMipmapped ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR);
 }
 
 void SetTownTextureAnisotropy(float anisotropy) { townAnisotropy = anisotropy; }
+void SetSkyMipmapped(bool mipmapped) { skyMipmapped = mipmapped; }
 
 void LoadResource(CTexture& texture, const std::string& path) { texture.Load(path); }
 void LoadResource(CCubeTexture& texture, const std::string& basePath) { texture.Load(basePath); }

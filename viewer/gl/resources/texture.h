@@ -31,6 +31,9 @@ public:
 
 // The maximum anisotropy CTexture::Bind sets from now on (8 unless changed).
 void SetTownTextureAnisotropy(float anisotropy);
+// Whether CCubeTexture::Bind minifies between mipmaps (trilinear) or from the
+// full-size faces alone (linear; the default, see SkyMipmapped in texture.cpp).
+void SetSkyMipmapped(bool mipmapped);
 
 void LoadResource(CTexture& texture, const std::string& path);
 void LoadResource(CCubeTexture& texture, const std::string& basePath);
