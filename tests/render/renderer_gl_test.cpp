@@ -275,9 +275,14 @@ TEST_F(RendererGl, KnownSceneShowsSkyObjectAndBlurInEveryMode) {
         EXPECT_LE(sharpEdge, 4);
         EXPECT_GE(2 * blurredEdge, 8) << "in the sharp picture's pixels";
 
-        // The resolve carries depth: the sky on the far plane, the cube nearer.
+        // The chain's first buffer holds depth where the scene was drawn into it
+        // (one sample) or the resolve copied it (depth of field reading the
+        // samples itself does not need it): the sky on the far plane, the cube nearer.
+        renderer.depthOfFieldReadsSamples = false;
+        Frame();
         EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f);
         EXPECT_LT(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2), 1.0f);
+        renderer.depthOfFieldReadsSamples = true;
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
@@ -459,6 +464,8 @@ TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
     };
     const Cut cuts[] = {{"nearest first", &CRenderer::drawNearToFar},
                         {"sky after the scene", &CRenderer::skyAfterScene}};
+    // The depth compared below is the resolve's copy.
+    renderer.depthOfFieldReadsSamples = false;
     for (const Cut& cut : cuts) {
         for (int mode : {0, 2, 3}) {
             SCOPED_TRACE(std::string(cut.name) + ", mode " + std::to_string(mode));
@@ -474,6 +481,36 @@ TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
             EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f) << "sky";
         }
     }
+    renderer.depthOfFieldReadsSamples = true;
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// Depth of field reading the multisample depth's first sample gives the
+// picture it gave from the resolved depth, in every mode and whether the
+// focus is given or taken from the centre; the resolve then copies no depth.
+TEST_F(RendererGl, DepthOfFieldFromTheSamplesChangesNoPixel) {
+    for (const float focus : {0.0f, 30.0f}) {
+        renderer.focusDistance = focus;
+        for (int mode : {0, 2, 3}) {
+            SCOPED_TRACE("mode " + std::to_string(mode) + ", focus " + std::to_string(focus));
+            renderer.msaaMode = mode;
+            renderer.depthOfFieldReadsSamples = false;
+            Frame();
+            const std::vector<unsigned char> resolved = ReadPicture(0, kWidth, kHeight);
+            // Far, so that a depth left behind by the resolve would show.
+            glBindFramebuffer(GL_FRAMEBUFFER, renderer.PostFrameBuffer(0).framebuffer);
+            glClearDepth(0.0);
+            glClear(GL_DEPTH_BUFFER_BIT);
+            glClearDepth(1.0);
+            renderer.depthOfFieldReadsSamples = true;
+            Frame();
+            EXPECT_TRUE(ReadPicture(0, kWidth, kHeight) == resolved);
+            if (mode != 0) {
+                EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 0.0f);
+            }
+        }
+    }
+    renderer.focusDistance = 0.0f;
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 

@@ -4,7 +4,11 @@
 // focus and more quickly in front of it.
 in vec2 texCoord;
 
-uniform sampler2D tex0; // scene depth
+uniform sampler2D tex0; // scene depth, where the scene was drawn with one sample
+// With several samples the depth is read from the first sample of the scene's
+// own depth, so that the resolve need not copy it.
+uniform sampler2DMS depthSamples;
+uniform int depthFromSamples;
 uniform sampler2D tex1; // sharp colour
 uniform sampler2D tex2; // blurred colour
 // x: the focus distance; where it is not set (0), the depth at the centre of
@@ -30,6 +34,13 @@ float EyeDistance(float depth)
     return 2.0 * kNear * kFar / (kFar + kNear - ndc * (kFar - kNear));
 }
 
+float Depth(ivec2 pixel)
+{
+    if (depthFromSamples != 0)
+        return texelFetch(depthSamples, pixel, 0).r;
+    return texelFetch(tex0, pixel, 0).r;
+}
+
 void main()
 {
     // Depth and sharp colour have the target's size: each pixel reads its own
@@ -39,8 +50,8 @@ void main()
     // only when the focus is not given.
     float f = focus.x;
     if (f <= 0.0)
-        f = EyeDistance(texture(tex0, vec2(0.5, 0.5)).r);
-    float d = EyeDistance(texelFetch(tex0, pixel, 0).r);
+        f = EyeDistance(Depth(textureSize(tex1, 0) / 2));
+    float d = EyeDistance(Depth(pixel));
     float confusion = abs(d - f) / max(d, kNear);
     float blur = kMostBlur * smoothstep(kSharpUpTo, kFullAt, confusion);
     if (d > f)

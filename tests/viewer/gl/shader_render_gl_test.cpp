@@ -322,6 +322,8 @@ TEST_F(ShaderRender, DepthOfFieldKeepsTheTargetSharpAndBlursGentlyAwayFromIt) {
     program.SetUniform("tex0", 0);
     program.SetUniform("tex1", 1);
     program.SetUniform("tex2", 2);
+    // The multisample depth's sampler on a unit of its own (a unit takes one sampler type), unused here.
+    program.SetUniform("depthSamples", 3);
     struct Case {
         const char* name;
         float focus;         // eye to target; 0: the uniform is not set, the centre's depth stands in

@@ -35,8 +35,9 @@ void CRenderer::ResolveMultisample() {
     const CFrameBuffer& resolved = postFrameBuffers[0];
     glBindFramebuffer(GL_READ_FRAMEBUFFER, source.framebuffer);
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolved.framebuffer);
+    const bool depth = resolveDepth && !(depthOfField && depthOfFieldReadsSamples);
     glBlitFramebuffer(0, 0, source.width, source.height, 0, 0, resolved.width, resolved.height,
-                      GL_COLOR_BUFFER_BIT | (resolveDepth ? GL_DEPTH_BUFFER_BIT : 0u), GL_NEAREST);
+                      GL_COLOR_BUFFER_BIT | (depth ? GL_DEPTH_BUFFER_BIT : 0u), GL_NEAREST);
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
 }
 
@@ -76,6 +77,12 @@ void CRenderer::PostProcess() {
         blend.SetUniform("tex0", 0);
         blend.SetUniform("tex1", 1);
         blend.SetUniform("tex2", 2);
+        blend.SetUniform("depthSamples", 3);
+        const CFrameBuffer& multisampled = msaaFrameBuffers[std::size_t(msaaMode)];
+        const bool fromSamples = depthOfFieldReadsSamples && multisampled.samples > 1;
+        blend.SetUniform("depthFromSamples", fromSamples ? 1 : 0);
+        glActiveTexture(GL_TEXTURE3);
+        glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, fromSamples ? multisampled.depthTexture : 0);
         // What the user looks at, eased over frames by the main loop.
         blend.SetUniform("focus", Vec4{focusDistance, 1.0f - farBlur, 0.0f, 0.0f});
         postFrameBuffers[0].BindDepthTexture();

@@ -89,6 +89,10 @@ public:
     // Whether the resolve copies the scene's depth as well as its colour: only
     // vexo_9's depth of field reads it.
     bool resolveDepth = true;
+    // Depth of field reads the multisample depth's first sample itself, and
+    // the resolve leaves depth alone; off to compare (depth resolved and read
+    // from the chain's first buffer).
+    bool depthOfFieldReadsSamples = true;
     // The blur passes drawn at half the sharp picture's width and height (their
     // taps keep the spread in the picture's pixels); off to compare, or for a
     // blur at the whole size. Set before a Reshape.
