@@ -17,6 +17,7 @@
 #include "render/renderer.h"
 #include "resources/resource_manager.h"
 #include "../support/display_check.h"
+#include "../support/picture_difference.h"
 #include "../support/guarded_run.h"
 
 namespace {
@@ -550,17 +551,9 @@ TEST_F(RendererGl, HalfSizeBlurKeepsThePictureAndTheBlursSpread) {
             EXPECT_NEAR(halfEdges[axis], wholeEdges[axis], 3.0f) << "axis " << axis;
             EXPECT_GE(wholeEdges[axis], 8.0f) << "axis " << axis;
         }
-        double sum = 0.0;
-        int largest = 0;
-        for (std::size_t i = 0; i < whole.size(); ++i) {
-            if (i % 4 == 3) continue;
-            const int difference = std::abs(int(whole[i]) - int(half[i]));
-            sum += difference;
-            largest = std::max(largest, difference);
-        }
-        const double mean = sum / double(whole.size() / 4 * 3);
-        EXPECT_LT(mean, 0.5) << "largest " << largest;
-        EXPECT_LE(largest, 24) << "only where the blur is mixed in, at the cube's edges";
+        const PictureDifference difference = CompareRgba(whole, half);
+        EXPECT_LT(difference.mean, 0.5) << "largest " << difference.largest;
+        EXPECT_LE(difference.largest, 24) << "only where the blur is mixed in, at the cube's edges";
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }

@@ -1,6 +1,7 @@
 // The shader texts drawn for real: each program against the contract its
 // callers rely on, into a small off-screen target read back pixel by pixel.
 #include "gl_test_support.h"
+#include "../../support/picture_difference.h"
 #include "blocks/uniform_blocks.h"
 #include "camera/camera.h"
 #include "obj/obj_parser.h"
@@ -376,29 +377,25 @@ TEST_F(ShaderRender, DepthOfFieldKeepsTheTargetSharpAndBlursGentlyAwayFromIt) {
     glDeleteTextures(1, &blurred);
 }
 
-// A cube whose faces hold a smooth function of the direction must show no
-// edges: the second difference along every row stays as small as inside a face.
-TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
-    ScopedRunFolder folder;
+// Six faces NAME_Right.png ... of n x n texels, texel(face, x, y) giving RGB, loaded as a cube.
+template <class Texel>
+CCubeTexture LoadSky(const std::string& name, int n, Texel texel) {
     const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
-    const int n = 64;
     for (int f = 0; f < 6; ++f) {
         std::vector<unsigned char> pixels;
         for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                // The cube-face table: the direction of texel (x, y), row 0 at t = -1.
-                const double sc = 2 * (x + 0.5) / n - 1, tc = 2 * (y + 0.5) / n - 1;
-                const double table[6][3] = {{1, -tc, -sc}, {-1, -tc, sc}, {sc, 1, tc},
-                                            {sc, -1, -tc}, {sc, -tc, 1},  {-sc, -tc, -1}};
-                const double* d = table[f];
-                const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
-                for (int k = 0; k < 3; ++k)
-                    pixels.push_back(static_cast<unsigned char>(std::lround((0.5 + 0.5 * d[k] / length) * 255)));
-            }
-        WritePng(std::string("smooth") + suffixes[f] + ".png", n, n, PNG_COLOR_TYPE_RGB, 8, pixels);
+            for (int x = 0; x < n; ++x)
+                for (unsigned char c : texel(f, x, y)) pixels.push_back(c);
+        WritePng(name + suffixes[f] + ".png", n, n, PNG_COLOR_TYPE_RGB, 8, pixels);
     }
     CCubeTexture sky;
-    sky.Load("smooth");
+    sky.Load(name);
+    return sky;
+}
+
+// The sky box drawn with the SkyBox program into a size x size target from
+// the origin, turned by yaw; its RGBA pixels, row 0 at the bottom.
+std::vector<unsigned char> SkyPicture(CCubeTexture& sky, int size, float yaw) {
     CMesh box;
     box.Upload(ParseObj(BoxObj(5)));
     CShaderProgram program;
@@ -407,32 +404,55 @@ TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
         program.LoadFragmentShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.fsh");
         program.Link();
     });
-
-    constexpr int kTarget = 400;
     GLuint framebuffer = 0, colour = 0;
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
     glGenTextures(1, &colour);
     glBindTexture(GL_TEXTURE_2D, colour);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, kTarget, kTarget, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
     glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-    glViewport(0, 0, kTarget, kTarget);
+    glViewport(0, 0, size, size);
     glDisable(GL_CULL_FACE);
     glDisable(GL_DEPTH_TEST);
     CCamera camera;
     camera.SetProjection(45.0f, 1.0f, 1.0f, 400.0f);
+    camera.yaw = yaw;
+    program.SetUniform("uProjectionMatrix", camera.projection);
+    program.SetUniform("uModelViewMatrix", camera.UpdateView());
+    program.SetUniform("tex", 0);
+    sky.Bind(GL_TEXTURE0);
+    glBindVertexArray(box.vao);
+    glDrawArrays(GL_TRIANGLES, 0, box.vertexCount);
+    glBindVertexArray(0);
+    std::vector<unsigned char> image(std::size_t(size) * std::size_t(size) * 4);
+    glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteTextures(1, &colour);
+    glUseProgram(0);
+    return image;
+}
+
+// A cube whose faces hold a smooth function of the direction must show no
+// edges: the second difference along every row stays as small as inside a face.
+TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
+    ScopedRunFolder folder;
+    const int n = 64;
+    CCubeTexture sky = LoadSky("smooth", n, [&](int f, int x, int y) {
+        // The cube-face table: the direction of texel (x, y), row 0 at t = -1.
+        const double sc = 2 * (x + 0.5) / n - 1, tc = 2 * (y + 0.5) / n - 1;
+        const double table[6][3] = {{1, -tc, -sc}, {-1, -tc, sc}, {sc, 1, tc},
+                                    {sc, -1, -tc}, {sc, -tc, 1},  {-sc, -tc, -1}};
+        const double* d = table[f];
+        const double length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        std::array<unsigned char, 3> rgb{};
+        for (int k = 0; k < 3; ++k) rgb[k] = static_cast<unsigned char>(std::lround((0.5 + 0.5 * d[k] / length) * 255));
+        return rgb;
+    });
+    constexpr int kTarget = 400;
     // Headings that put a vertical face edge into the picture, and the start-up one.
     for (const float yaw : {111.0f, 135.0f, 45.0f}) {
-        camera.yaw = yaw;
-        program.SetUniform("uProjectionMatrix", camera.projection);
-        program.SetUniform("uModelViewMatrix", camera.UpdateView());
-        program.SetUniform("tex", 0);
-        sky.Bind(GL_TEXTURE0);
-        glBindVertexArray(box.vao);
-        glDrawArrays(GL_TRIANGLES, 0, box.vertexCount);
-        glBindVertexArray(0);
-        std::vector<unsigned char> image(kTarget * kTarget * 4);
-        glReadPixels(0, 0, kTarget, kTarget, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
+        const std::vector<unsigned char> image = SkyPicture(sky, kTarget, yaw);
         int worst = 0;
         for (int y = 0; y < kTarget; ++y)
             for (int x = 1; x + 1 < kTarget; ++x)
@@ -442,10 +462,6 @@ TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
                 }
         EXPECT_LE(worst, 6) << "yaw " << yaw;
     }
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
-    glDeleteFramebuffers(1, &framebuffer);
-    glDeleteTextures(1, &colour);
-    glUseProgram(0);
 }
 
 // The sky without mipmaps: magnified it is the same picture, and at the
@@ -453,59 +469,13 @@ TEST(SkyBoxSeams, FaceEdgesDoNotShow) {
 // trilinear one, even with wisps finer than the real sky's clouds.
 TEST(SkyBoxSampling, FacesAloneLookLikeTheMipmappedSky) {
     ScopedRunFolder folder;
-    const char* suffixes[] = {"_Right", "_Left", "_Up", "_Down", "_Back", "_Front"};
-    const int n = 512;
-    for (int f = 0; f < 6; ++f) {
-        std::vector<unsigned char> pixels;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                // A blue gradient with wisps every eight texels.
-                const double wisp = 40.0 * std::sin(x * 0.785) * std::sin(y * 0.785);
-                pixels.push_back(static_cast<unsigned char>(std::lround(140.0 + wisp)));
-                pixels.push_back(static_cast<unsigned char>(std::lround(160.0 + wisp)));
-                pixels.push_back(static_cast<unsigned char>(std::lround(200.0 + 0.1 * y)));
-            }
-        WritePng(std::string("wisps") + suffixes[f] + ".png", n, n, PNG_COLOR_TYPE_RGB, 8, pixels);
-    }
-    CCubeTexture sky;
-    sky.Load("wisps");
-    CMesh box;
-    box.Upload(ParseObj(BoxObj(5)));
-    CShaderProgram program;
-    CaptureOutput([&] {
-        program.LoadVertexShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.vsh");
-        program.LoadFragmentShader(std::string(VIEWER_SHADER_DIR) + "/SkyBox.fsh");
-        program.Link();
+    CCubeTexture sky = LoadSky("wisps", 512, [](int, int x, int y) {
+        // A blue gradient with wisps every eight texels.
+        const double wisp = 40.0 * std::sin(x * 0.785) * std::sin(y * 0.785);
+        return std::array<unsigned char, 3>{static_cast<unsigned char>(std::lround(140.0 + wisp)),
+                                            static_cast<unsigned char>(std::lround(160.0 + wisp)),
+                                            static_cast<unsigned char>(std::lround(200.0 + 0.1 * y))};
     });
-    const auto picture = [&](int size, bool mipmapped) {
-        GLuint framebuffer = 0, colour = 0;
-        glGenFramebuffers(1, &framebuffer);
-        glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
-        glGenTextures(1, &colour);
-        glBindTexture(GL_TEXTURE_2D, colour);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, size, size, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour, 0);
-        glViewport(0, 0, size, size);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_DEPTH_TEST);
-        CCamera camera;
-        camera.SetProjection(45.0f, 1.0f, 1.0f, 400.0f);
-        camera.yaw = 30.0f;
-        program.SetUniform("uProjectionMatrix", camera.projection);
-        program.SetUniform("uModelViewMatrix", camera.UpdateView());
-        program.SetUniform("tex", 0);
-        SetSkyMipmapped(mipmapped);
-        sky.Bind(GL_TEXTURE0);
-        glBindVertexArray(box.vao);
-        glDrawArrays(GL_TRIANGLES, 0, box.vertexCount);
-        glBindVertexArray(0);
-        std::vector<unsigned char> image(std::size_t(size) * std::size_t(size) * 4);
-        glReadPixels(0, 0, size, size, GL_RGBA, GL_UNSIGNED_BYTE, image.data());
-        glBindFramebuffer(GL_FRAMEBUFFER, 0);
-        glDeleteFramebuffers(1, &framebuffer);
-        glDeleteTextures(1, &colour);
-        return image;
-    };
     // 45 degrees over 600 pixels magnifies the 90-degree faces; over 240 (40 %) it minifies them a little.
     const struct {
         int size;
@@ -513,22 +483,14 @@ TEST(SkyBoxSampling, FacesAloneLookLikeTheMipmappedSky) {
         int largestAtMost;
     } cases[] = {{600, 0.0, 0}, {240, 2.0, 24}};  // measured 1.4 and 19; nearest texels gave 3.4 and 30
     for (const auto& c : cases) {
-        const std::vector<unsigned char> trilinear = picture(c.size, true);
-        const std::vector<unsigned char> faces = picture(c.size, false);
-        double sum = 0.0;
-        int largest = 0;
-        for (std::size_t i = 0; i < faces.size(); ++i) {
-            if (i % 4 == 3) continue;
-            const int difference = std::abs(int(faces[i]) - int(trilinear[i]));
-            sum += difference;
-            largest = std::max(largest, difference);
-        }
-        const double mean = sum / double(faces.size() / 4 * 3);
-        EXPECT_LE(mean, c.meanAtMost) << c.size;
-        EXPECT_LE(largest, c.largestAtMost) << c.size;
+        SetSkyMipmapped(true);
+        const std::vector<unsigned char> trilinear = SkyPicture(sky, c.size, 30.0f);
+        SetSkyMipmapped(false);
+        const std::vector<unsigned char> faces = SkyPicture(sky, c.size, 30.0f);
+        const PictureDifference difference = CompareRgba(faces, trilinear);
+        EXPECT_LE(difference.mean, c.meanAtMost) << c.size;
+        EXPECT_LE(difference.largest, c.largestAtMost) << c.size;
     }
-    SetSkyMipmapped(false);
-    glUseProgram(0);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
