@@ -133,7 +133,10 @@ FrameOutcome FrameRequests(Connection& c, const FrameRules& rules, std::vector<Q
 
 size_t FirstRequestRoom(size_t totalHeld, size_t budget) {
     if (totalHeld <= budget / 10) return SIZE_MAX;
-    const size_t left = totalHeld < budget ? budget - totalHeld : 0;
+    // The allocator holds a few hundredths beyond the count (its heaps,
+    // page rounding): first requests stop short of the budget by that much.
+    const size_t limit = budget - budget / 20;
+    const size_t left = totalHeld < limit ? limit - totalHeld : 0;
     return left > kSmallFirstRequest ? left : kSmallFirstRequest;
 }
 

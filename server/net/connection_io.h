@@ -49,7 +49,7 @@ constexpr size_t kQueryOverhead = 128;
 // What a client holding nothing may start with (FrameRules::firstRoom),
 // given what all connections hold: anything while almost nothing is held,
 // so a large request is not put off for good; else what is left below the
-// budget; and never less than a small request's
+// budget less a twentieth; and never less than a small request's
 // weight, so a newcomer is greeted while others hold the budget (one such
 // request per client holding nothing weighs little).
 size_t FirstRequestRoom(size_t totalHeld, size_t budget);

@@ -79,8 +79,9 @@ TEST(ConnectionIo, FramingTakesWholeRequestsWithinTheShare) {
 }
 
 // What a client holding nothing may start with: anything while almost
-// nothing is held, what is left below the budget, and never less than a
-// greeting weighs, however much the others hold.
+// nothing is held, what is left below the budget less the twentieth the
+// allocator holds beyond the count, and never less than a greeting weighs,
+// however much the others hold.
 TEST(ConnectionIo, FirstRequestRoomLeavesAGreetingAlwaysRoom) {
     const size_t budget = 1000000;
     struct Case {
@@ -91,10 +92,11 @@ TEST(ConnectionIo, FirstRequestRoomLeavesAGreetingAlwaysRoom) {
     const Case cases[] = {
         {"nothing held", 0, SIZE_MAX},
         {"a tenth held", 100000, SIZE_MAX},
-        {"just over a tenth held", 100001, 899999},
-        {"half held", 500000, 500000},
-        {"the reading limit held", 900000, 100000},
-        {"within a greeting of the budget", 999900, kSmallFirstRequest},
+        {"just over a tenth held", 100001, 849999},
+        {"half held", 500000, 450000},
+        {"the reading limit held", 900000, 50000},
+        {"within a greeting of the allocator's part", 949900, kSmallFirstRequest},
+        {"the budget less the allocator's part held", 950000, kSmallFirstRequest},
         {"the budget held", 1000000, kSmallFirstRequest},
         {"the budget and a tenth held", 1100000, kSmallFirstRequest},
         {"far beyond", 5000000, kSmallFirstRequest},
@@ -124,8 +126,8 @@ TEST(ConnectionIo, BudgetUnderPressureAtFourFifthsOrWhileAFirstRequestWaits) {
         {"just below four fifths, none waiting", 799999, 0, false},
         {"four fifths held", 800000, 0, true},
         {"beyond the budget, none waiting", 1200000, 0, true},
-        {"one waiting that fits what is left", 700000, 300000, false},
-        {"one waiting that does not fit", 700000, 300001, true},
+        {"one waiting that fits what is left", 700000, 250000, false},
+        {"one waiting that does not fit", 700000, 250001, true},
         {"a large one waiting while a tenth is held", 100000, 5000000, false},
     };
     for (const Case& k : cases) {
