@@ -30,6 +30,9 @@ struct Connection {
     std::deque<ReplyBytes> output;
     size_t outputOffset = 0;
     size_t outputBytes = 0;
+    // What their buffers hold: a kept buffer reused for a smaller reply
+    // holds more than the reply's bytes.
+    size_t outputCapacity = 0;
     // A send failed: the peer is gone.
     bool writeBroken = false;
     // The peer shut its side: nothing more is read, the replies of what it
@@ -67,7 +70,7 @@ struct Connection {
     // (0: not waiting for room).
     size_t waitsFor = 0;
 
-    size_t Held() const { return input.capacity() + charged + outputBytes; }
+    size_t Held() const { return input.capacity() + charged + outputCapacity; }
     // Nothing in flight and no request begun: one that asks one thing at a
     // time, between two of them.
     bool HoldsNothing() const { return charged == 0 && outputBytes == 0 && input.size() == inputStart; }

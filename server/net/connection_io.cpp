@@ -193,6 +193,7 @@ SendOutcome SendQueued(Connection& c, ReplyBuffers& keep, std::chrono::steady_cl
             const ReplyBytes& whole = c.output.front();
             if (meter && whole.size() >= wire::MessageHeader::kSize)
                 meter->ReplySent(whole[wire::MessageHeader::kSize - 1], whole.size());
+            c.outputCapacity -= whole.capacity();
             keep.Give(std::move(c.output.front()));
             c.output.pop_front();
             c.outputOffset = 0;

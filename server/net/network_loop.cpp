@@ -613,6 +613,7 @@ void NetworkLoop::QueueReply(Connection& c, QueryAnswer& a, int32_t nowMs) {
     }
     if (c.output.empty()) c.lastProgress = Clock::now();
     c.outputBytes += a.reply.size();
+    c.outputCapacity += a.reply.capacity();
     c.output.push_back(std::move(a.reply));
 }
 

@@ -1,5 +1,8 @@
 #include "connection_io.h"
 
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
 #include "message_framing.h"
@@ -202,6 +205,50 @@ TEST(ConnectionIo, OnlyClientsThatStallAreClosedForTheBudget) {
         c.lastProgress = now - k.sinceProgress;
         c.budgetPausedAt = now - k.sincePaused;
         EXPECT_EQ(StallsTheBudget(c, now, 2s), k.stalls);
+    }
+}
+
+// What a client's queued replies hold is their buffers' capacity, not their
+// bytes: a kept buffer reused for a smaller reply holds its whole capacity
+// until it is sent, and then it is the kept buffers' and no longer the
+// client's.
+TEST(ConnectionIo, QueuedRepliesAreCountedAtTheirBuffersCapacity) {
+    struct Case {
+        const char* name;
+        size_t bytes, capacity;
+        bool fitsTheSocket;  // else the socket takes only a part
+    };
+    const Case cases[] = {
+        {"sent whole", 1000, 300000, true},
+        {"sent in part", 2u << 20, 3u << 20, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK, 0, fds), 0);
+        Connection c;
+        c.fd = fds[0];
+        ReplyBytes reply;
+        reply.reserve(k.capacity);
+        reply.resize(k.bytes, 7);
+        c.outputBytes = reply.size();
+        c.outputCapacity = reply.capacity();
+        c.output.push_back(std::move(reply));
+        EXPECT_EQ(c.Held(), k.capacity);
+        ReplyBuffers keep(size_t{64} << 20, size_t{32} << 20);
+        EXPECT_EQ(SendQueued(c, keep, std::chrono::steady_clock::now()), SendOutcome::Sent);
+        if (k.fitsTheSocket) {
+            EXPECT_EQ(c.outputBytes, 0u);
+            EXPECT_EQ(c.Held(), 0u);
+            EXPECT_EQ(keep.KeptBytes(), k.capacity);
+        } else {
+            EXPECT_GT(c.outputBytes, 0u);
+            EXPECT_LT(c.outputBytes, k.bytes);
+            EXPECT_EQ(c.Held(), k.capacity);
+            EXPECT_EQ(keep.KeptBytes(), 0u);
+        }
+        close(fds[0]);
+        close(fds[1]);
     }
 }
 
