@@ -71,11 +71,12 @@ load() {
   return 0
 }
 
-# nginx_run BYTES on|off CASE: nginx (one worker per core, pinned like the
-# server) serves a file of that size to wrk -t3 -c50, with its CPU per reply.
+# nginx_run BYTES on|off CASE [CONNECTIONS]: nginx (one worker per core,
+# pinned like the server) serves a file of that size to wrk -t3 with that many
+# connections (default 50), with its CPU per reply.
 nginx_run() {
-  local bytes="$1" sendfile="$2" name="$3"
-  echo "== nginx sendfile $sendfile, $bytes-byte file, wrk -t3 -c50 (cores $cores)"
+  local bytes="$1" sendfile="$2" name="$3" connections="${4:-50}"
+  echo "== nginx sendfile $sendfile, $bytes-byte file, wrk -t3 -c$connections (cores $cores)"
   local nport dir before after out requests rate cpu
   nport="$(free_port)"
   dir="$work/nginx-$bytes-$sendfile"
@@ -101,7 +102,7 @@ CONF
   local group
   group="$(pgrep -g "$(ps -o pgid= "$nginx_pid" | tr -d ' ')" nginx | tr '\n' ' ')"
   before="$(cpu_ticks $group)"
-  out="$(taskset -c "$client_cores" wrk -t3 -c50 -d"${secs}s" --latency "http://127.0.0.1:$nport/reply.bin")"
+  out="$(taskset -c "$client_cores" wrk -t3 -c"$connections" -d"${secs}s" --latency "http://127.0.0.1:$nport/reply.bin")"
   after="$(cpu_ticks $group)"
   echo "$out" | grep -E 'Requests/sec|Transfer/sec| 50%| 99%'
   requests="$(echo "$out" | sed -n 's/^ *\([0-9]*\) requests in.*/\1/p')"
@@ -161,6 +162,8 @@ for round in $(seq "$repeat"); do
       each_server small
       nginx_run 9615 on "Area R600 L100 (9,615 B), 50 connections"
       nginx_run 9615 off "Area R600 L100 (9,615 B), 50 connections"
+      nginx_run 9615 on "Area R600 L100 (9,615 B), 500 connections" 500
+      nginx_run 9615 off "Area R600 L100 (9,615 B), 500 connections" 500
     fi
     if wanted big; then
       each_server big

@@ -165,11 +165,15 @@ private:
     size_t heldPeak_ = 0;
     bool idleGivenBack_ = true;
     size_t budgetPaused_ = 0;
-    std::atomic<size_t> heldPublished_{0};
-    std::atomic<size_t> connectionCount_{0};
     std::atomic<size_t> waitingPublished_{0};
     // Sent reply buffers; each query takes one along to its reply thread.
     ReplyBuffers buffers_;
+
+    // Last, each on a cache line of its own: the other loops read both for
+    // every request, and heldPublished_ changes with every reply while the
+    // count of connections rarely does.
+    alignas(64) std::atomic<size_t> heldPublished_{0};
+    alignas(64) std::atomic<size_t> connectionCount_{0};
 };
 
 }  // namespace net

@@ -129,7 +129,18 @@ QueryResult RequestHandler::HandleQuery(const Query& q, size_t maxReplyBytes, Re
             const size_t payload = ObjectListSize(found.size());
             if (TooLarge(payload, maxReplyBytes)) return {static_cast<uint32_t>(payload), true};
             ObjectListReply out(reply, type, found.size());
-            for (uint32_t index : found) out.CopyRecord(townRecords_.Record(index));
+            // The records lie scattered over the whole town's: each is asked
+            // for from memory a few copies ahead, so the copy does not wait.
+            constexpr size_t kAhead = 8;
+            const size_t n = found.size();
+            for (size_t i = 0; i < n; ++i) {
+                if (i + kAhead < n) {
+                    const uint8_t* ahead = townRecords_.Record(found[i + kAhead]);
+                    __builtin_prefetch(ahead);
+                    __builtin_prefetch(ahead + wire::ObjectRecord::kSize - 1);
+                }
+                out.CopyRecord(townRecords_.Record(found[i]));
+            }
             return {static_cast<uint32_t>(payload), false};
         }
         case MessageType::Nodes: {
