@@ -677,7 +677,9 @@ void NetworkLoop::PublishWaitingForRoom() {
     if (budgetPaused_ > 0)
         for (auto& [id, c] : connections_)
             if (c->budgetPaused && c->waitsFor > 0 && (smallest == 0 || c->waitsFor < smallest)) smallest = c->waitsFor;
-    const size_t before = waitingPublished_.exchange(smallest, std::memory_order_relaxed);
+    // Written only when it changes: the other loops read it at every wake.
+    const size_t before = waitingPublished_.load(std::memory_order_relaxed);
+    if (before != smallest) waitingPublished_.store(smallest, std::memory_order_relaxed);
     // The other loops may sleep with nothing to look at: they are to look
     // at their own clients while this one waits.
     if (before == 0 && smallest > 0)

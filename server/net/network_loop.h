@@ -165,7 +165,6 @@ private:
     size_t heldPeak_ = 0;
     bool idleGivenBack_ = true;
     size_t budgetPaused_ = 0;
-    std::atomic<size_t> waitingPublished_{0};
     // Sent reply buffers; each query takes one along to its reply thread.
     ReplyBuffers buffers_;
 
@@ -174,6 +173,7 @@ private:
     // count of connections rarely does.
     alignas(64) std::atomic<size_t> heldPublished_{0};
     alignas(64) std::atomic<size_t> connectionCount_{0};
+    alignas(64) std::atomic<size_t> waitingPublished_{0};
 };
 
 }  // namespace net
