@@ -205,9 +205,10 @@ void NetworkLoop::AcceptClients() {
             continue;
         }
         int on = 1;
-        // Receive stamps date each request from its arrival (ArrivalClock);
-        // without them it is dated from its read.
-        setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
+        // Receive stamps date each delayed request from its arrival
+        // (ArrivalClock); without them it is dated from its read. A reply
+        // due at once needs none.
+        if (engine_.options_.pingMax > 0) setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
         if (setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on) != 0) {
             // Small replies would wait for acknowledgements: not served at the delays asked for.
             PostSocketError("error while setting socket options");
@@ -279,7 +280,7 @@ void NetworkLoop::HandleConnectionEvent(uint64_t id, uint32_t events, Clock::tim
 }
 
 bool NetworkLoop::ReadAndFrame(Connection& c, Clock::time_point now, size_t most) {
-    switch (ReadAvailable(c, readBuffer_, most, &arrivals_)) {
+    switch (ReadAvailable(c, readBuffer_, most, engine_.options_.pingMax > 0 ? &arrivals_ : nullptr)) {
         case ReadOutcome::Data:
             return FrameInput(c, now);
         case ReadOutcome::Nothing:
