@@ -491,6 +491,8 @@ void NetworkLoop::BookReceived(Clock::time_point now) {
             // From its arrival, or from now when that is unknown: never early.
             const Clock::time_point from = job.readAt == Clock::time_point{} ? now : std::min(job.readAt, now);
             job.due = from + std::chrono::milliseconds(delay);
+            // Its ping in the statistics counts from there too.
+            job.query.receivedMs = MsOf(from);
             dueTimes_.emplace(job.due, DueSlot{c.id, job.arrival});
             c.order.BookDue();
             // A small reply would hold a large kept buffer for nothing.
