@@ -18,6 +18,8 @@
 #include <limits>
 #include <map>
 #include <memory>
+#include <regex>
+#include <string>
 #include <unistd.h>
 
 #include "rtree_nearest.h"
@@ -197,16 +199,25 @@ int main(int argc, char** argv) {
         const char* name;
         Way way;
     } ways[] = {{"ours", Way::Ours}, {"literal", Way::Literal}, {"rtree_box", Way::Rtree}, {"rtree_knn", Way::Nearest}};
+    // Only what the filter selects is built, checked and run: a 1000 x 1000
+    // town takes a while to generate.
+    const std::string filter = benchmark::GetBenchmarkFilter();
+    const bool negative = !filter.empty() && filter[0] == '-';
+    const std::regex selected(filter.empty() || filter == "all" ? "." : filter.substr(negative ? 1 : 0));
     for (int size : {200, 1000}) {
         for (const auto& s : settings) {
-            if (!SameAnswers(size, s.radius, s.limit)) return 1;
-            std::fprintf(stderr, "%dx%d %s: ours, literal, rtree_box and rtree_knn agree on %zu queries\n", size, size,
-                         s.name, TownOfSize(size).points.size());
+            std::vector<std::pair<std::string, Way>> chosen;
             for (const auto& w : ways) {
                 const std::string name = std::string("FindObjectsAround/") + std::to_string(size) + "x" +
                                          std::to_string(size) + "/" + s.name + "/" + w.name;
-                benchmark::RegisterBenchmark(name.c_str(), Query, size, w.way, s.radius, s.limit);
+                if (std::regex_search(name, selected) != negative) chosen.emplace_back(name, w.way);
             }
+            if (chosen.empty()) continue;
+            if (!SameAnswers(size, s.radius, s.limit)) return 1;
+            std::fprintf(stderr, "%dx%d %s: ours, literal, rtree_box and rtree_knn agree on %zu queries\n", size, size,
+                         s.name, TownOfSize(size).points.size());
+            for (const auto& [name, way] : chosen)
+                benchmark::RegisterBenchmark(name.c_str(), Query, size, way, s.radius, s.limit);
         }
     }
     benchmark::RunSpecifiedBenchmarks();

@@ -54,6 +54,45 @@ void CellRange(double lo, double hi, double origin, double cell, int32_t count, 
     ClampCells(std::floor((lo - origin) / cell), std::floor((hi - origin) / cell), count, first, last);
 }
 
+// The capped query's weighing of points (AreaIndex::WeighPoints). Every
+// operation is one IEEE operation in the order written, so the vector units
+// of any width give the same bits; the wider are used where the processor has
+// them. (Nothing here may be fused into a multiply-add: that rounds once, and
+// the answers would differ from the distance's definition. Neither target
+// enables it.)
+template <typename Point>
+inline __attribute__((always_inline)) void Weigh(const Point* __restrict points, uint32_t count, uint32_t at, double x,
+                                                 double yy, double z, double within2, double scale, uint32_t lastKey,
+                                                 double* __restrict d2, uint64_t* __restrict item) {
+    // All in doubles until the one conversion: mixed widths keep the loop
+    // from being vectorized.
+    const double last = double(lastKey), beyond = double(lastKey + 1);
+    for (uint32_t k = 0; k < count; ++k) {
+        const double dx = double(points[k].x) - x, dz = double(points[k].z) - z;
+        const double d = dx * dx + yy + dz * dz;
+        d2[k] = d;
+        // d >= yy however it rounds.
+        const double share = std::min((d - yy) * scale, last);
+        item[k] = uint64_t(uint32_t(int32_t(d > within2 ? beyond : share))) << 32 | (at + k);
+    }
+}
+
+// Out of line: inlined into the query, the loop was not vectorized.
+template <typename Point>
+__attribute__((noinline, target("avx2"))) void WeighWide(const Point* __restrict points, uint32_t count,
+                                                         uint32_t at, double x, double yy, double z, double within2,
+                                                         double scale, uint32_t lastKey, double* __restrict d2,
+                                                         uint64_t* __restrict item) {
+    Weigh(points, count, at, x, yy, z, within2, scale, lastKey, d2, item);
+}
+
+template <typename Point>
+__attribute__((noinline)) void WeighNarrow(const Point* __restrict points, uint32_t count, uint32_t at, double x,
+                                           double yy, double z, double within2, double scale, uint32_t lastKey,
+                                           double* __restrict d2, uint64_t* __restrict item) {
+    Weigh(points, count, at, x, yy, z, within2, scale, lastKey, d2, item);
+}
+
 }  // namespace
 
 AreaIndex::AreaIndex(const Scene& scene) {
@@ -103,10 +142,12 @@ AreaIndex::AreaIndex(const Scene& scene) {
     }
     for (size_t c = 0; c < cells; ++c) cellFirst_[c + 1] += cellFirst_[c];
     points_.resize(grid.size());
+    indices_.resize(grid.size());
     std::vector<uint32_t> next(cellFirst_.begin(), cellFirst_.end() - 1);
     for (size_t k = 0; k < grid.size(); ++k) {  // ascending index, so each cell stays in index order
         const uint32_t at = next[cellOf[k]]++;
-        points_[at] = {objects[grid[k]].transform[12], objects[grid[k]].transform[14], grid[k]};
+        points_[at] = {objects[grid[k]].transform[12], objects[grid[k]].transform[14]};
+        indices_[at] = grid[k];
     }
 
     const size_t stride = size_t(columns_) + 1;
@@ -173,12 +214,10 @@ void AreaIndex::Collect(double x, double yy, double z, double within, bool withD
             indices.push_back(index);
     };
     auto all = [&](uint32_t first, uint32_t last) {
-        const size_t at = indices.size();
-        indices.resize(at + (last - first));
-        for (uint32_t k = first; k < last; ++k) indices[at + (k - first)] = points_[k].index;
+        indices.insert(indices.end(), indices_.begin() + first, indices_.begin() + last);
     };
     auto test = [&](uint32_t first, uint32_t last) {
-        for (uint32_t k = first; k < last; ++k) keep(points_[k].x, points_[k].z, points_[k].index);
+        for (uint32_t k = first; k < last; ++k) keep(points_[k].x, points_[k].z, indices_[k]);
     };
     for (size_t k = 0; k < loose_.size(); ++k) keep(looseXs_[k], looseZs_[k], loose_[k]);
     if (columns_ == 0) return;
@@ -284,7 +323,7 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
         CellRange(z - reach, z + reach, originZ_, cell_, rows_, r0, r1);
         bound += CountIn(c0, c1, r0, r1);
     } else {
-        bound += points_.size();
+        bound += indices_.size();
     }
     thread_local std::vector<Candidate> found;
     found.clear();
@@ -326,6 +365,15 @@ uint64_t AreaIndex::CountWhollyWithin(double x, double z, double r) const {
         n += cellFirst_[base + size_t(c1) + 1] - cellFirst_[base + size_t(c0)];
     }
     return n;
+}
+
+void AreaIndex::WeighPoints(const Ground* __restrict points, const uint32_t* __restrict indices, uint32_t count,
+                            uint32_t at, double x, double yy, double z, double within2, double scale,
+                            uint32_t lastKey, double* __restrict d2, uint64_t* __restrict item,
+                            uint32_t* __restrict index) {
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    (wide ? WeighWide<Ground> : WeighNarrow<Ground>)(points, count, at, x, yy, z, within2, scale, lastKey, d2, item);
+    std::copy_n(indices, count, index);
 }
 
 bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const {
@@ -386,87 +434,99 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
         spans.push_back(RowSpan(row, c0, c1));
         visited += spans.back().last - spans.back().first;
     }
-    // In a large town the rows' runs lie far apart in memory: their first
-    // reads are started together rather than one miss after another.
-    for (const Span& s : spans) __builtin_prefetch(points_.data() + s.first);
+    // The rows' runs lie apart in memory, and on a busy machine or in a large
+    // town little of them is in the caches: every line of them is asked for
+    // at once rather than one miss after another.
+    for (const Span& s : spans) {
+        const char* p = reinterpret_cast<const char*>(points_.data() + s.first);
+        const char* pe = reinterpret_cast<const char*>(points_.data() + s.last);
+        for (; p < pe; p += 64) __builtin_prefetch(p);
+        const char* q = reinterpret_cast<const char*>(indices_.data() + s.first);
+        const char* qe = reinterpret_cast<const char*>(indices_.data() + s.last);
+        for (; q < qe; q += 64) __builtin_prefetch(q);
+    }
 
     // Keys of equal share of the disc's area, 2^20 of them: far more than the
     // points, so points sharing one are rare. A key comes from d2 alone, so it
     // never decreases as d2 grows; scaled so that within2 itself, the farthest
-    // kept, gets the last.
+    // kept, gets the last. Each point is sorted as one integer, its key above
+    // its place in the visit, where its distance and index wait.
     constexpr unsigned kDigit = 10;
     constexpr uint32_t kDigits = 1u << kDigit, kLastKey = (1u << (2 * kDigit)) - 1;
     const double span2 = within2 - yy;
     if (!(span2 > 0)) return false;  // so high up that the disc vanishes in the rounding of y
-    thread_local std::vector<Near> found, order;
-    found.resize(visited);
-    uint32_t low[kDigits + 1] = {}, high[kDigits + 1] = {};
-    Near* put = found.data();
-    {
-        // Copies the stores below cannot alias, so they stay in registers.
-        const double px = x, pyy = yy, pz = z, limit = within2, scale = double(kLastKey) / span2;
-        const uint64_t limitBits = std::bit_cast<uint64_t>(within2);
-        for (size_t i = 0; i < spans.size(); ++i) {
-            // Every point is written, only those kept advance: no branch to mispredict.
-            for (uint32_t k = spans[i].first, end = spans[i].last; k < end; ++k) {
-                const GridPoint& g = points_[k];
-                const double dx = double(g.x) - px, dz = double(g.z) - pz;
-                const double d2 = dx * dx + pyy + dz * dz;
-                const bool in = d2 <= limit;
-                // d2 >= yy however it rounds; a point not kept counts nowhere,
-                // so it takes the last key. Non-negative doubles order as their
-                // bits do: an integer minimum, which compiles without a branch.
-                const double kept = std::bit_cast<double>(std::min(std::bit_cast<uint64_t>(d2), limitBits));
-                const uint32_t key = std::min(uint32_t((kept - pyy) * scale), kLastKey);
-                put->d2 = d2;
-                put->index = g.index;
-                put->key = key;
-                put += in;
-            }
-        }
+    if (visited > std::numeric_limits<uint32_t>::max()) return false;
+    const double scale = double(kLastKey) / span2;
+    thread_local std::vector<double> d2s;
+    thread_local std::vector<uint32_t> indices;
+    thread_local std::vector<uint64_t> items, order;
+    d2s.resize(visited);
+    indices.resize(visited);
+    items.resize(visited);
+    for (uint32_t at = 0; const Span& s : spans) {
+        const uint32_t count = s.last - s.first;
+        WeighPoints(points_.data() + s.first, indices_.data() + s.first, count, at, x, yy, z, within2, scale,
+                    kLastKey, d2s.data() + at, items.data() + at, indices.data() + at);
+        at += count;
     }
-    const size_t n = size_t(put - found.data());
-    if (n < cap) return false;  // the slack's argument says never; weighing all is then right anyway
+    auto keyOf = [](uint64_t item) { return uint32_t(item >> 32); };
+    auto d2Of = [](uint64_t item) { return d2s[uint32_t(item)]; };
+    auto indexOf = [](uint64_t item) { return indices[uint32_t(item)]; };
 
-    // By key in two stable counting passes, low digit then high.
-    for (size_t k = 0; k < n; ++k) {
-        ++low[(found[k].key & (kDigits - 1)) + 1];
-        ++high[(found[k].key >> kDigit) + 1];
-    }
-    for (uint32_t d = 0; d < kDigits; ++d) {
-        low[d + 1] += low[d];
-        high[d + 1] += high[d];
-    }
-    order.resize(n);
-    for (size_t k = 0; k < n; ++k) order[low[found[k].key & (kDigits - 1)]++] = found[k];
-    for (size_t k = 0; k < n; ++k) found[high[order[k].key >> kDigit]++] = order[k];
+    // By key in two stable counting passes, low digit then high. Points not
+    // kept (key kLastKey + 1) have a low digit of their own after all others,
+    // so the first pass puts them last and the second leaves them out. The
+    // high digits are counted in the first pass's order: in the visit's, one
+    // cell's points share them, and each count would wait for the last.
+    auto lowDigit = [](uint64_t item) {
+        return uint32_t((item >> 32) & (kDigits - 1)) | uint32_t((item >> 42) & kDigits);
+    };
+    auto highDigit = [](uint64_t item) { return uint32_t(item >> 42); };
+    uint32_t low[kDigits + 2] = {}, high[kDigits + 1] = {};
+    for (size_t k = 0; k < visited; ++k) ++low[lowDigit(items[k]) + 1];
+    const size_t n = visited - low[kDigits + 1];
+    if (n < cap) return false;  // the slack's argument says never; weighing all is then right anyway
+    for (uint32_t d = 0; d < kDigits; ++d) low[d + 1] += low[d];
+    order.resize(visited);
+    for (size_t k = 0; k < visited; ++k) order[low[lowDigit(items[k])]++] = items[k];
+    for (size_t k = 0; k < n; ++k) ++high[highDigit(order[k]) + 1];
+    for (uint32_t d = 0; d + 1 < kDigits; ++d) high[d + 1] += high[d];
+    uint64_t* const sorted = items.data();
+    for (size_t k = 0; k < n; ++k) sorted[high[highDigit(order[k])]++] = order[k];
 
     // Then by d2 and index: only points of one key can be out of order, and
     // few are, so one insertion pass; were many (a heap of points on one
     // spot), it would stop within its budget and sort instead.
-    auto closer = [](const Near& a, const Near& b) {
-        return (a.d2 < b.d2) | ((a.d2 == b.d2) & (a.index < b.index));
+    auto closer = [&](uint64_t a, uint64_t b) {
+        const double da = d2Of(a), db = d2Of(b);
+        return da < db || (da == db && indexOf(a) < indexOf(b));
     };
     // Distinct squares within rounding of each other may give one distance;
     // the order must then follow the index, as the pass below sees to.
-    auto nearTie = [](const Near& a, const Near& b) {  // a before b
-        return (a.d2 != b.d2) & (b.d2 <= a.d2 * (1 + 1e-15));
+    auto nearTie = [&](uint64_t a, uint64_t b) {  // a before b
+        const double da = d2Of(a), db = d2Of(b);
+        return (da != db) & (db <= da * (1 + 1e-15));
     };
+    // Points whose keys are two or more apart are farther apart than that
+    // rounding, keys and all, unless the disc is a sliver of the distances
+    // (high above the ground): then every neighbour is looked at.
+    const uint32_t apart = within2 * scale * 1e-15 < 0.5 ? 1 : std::numeric_limits<uint32_t>::max();
     bool close = false;
     size_t budget = 8 * n + 1024;
     for (size_t k = 1; k < n; ++k) {
-        if (found[k].key != found[k - 1].key || !closer(found[k], found[k - 1])) {
-            close |= nearTie(found[k - 1], found[k]);
+        const uint64_t v = sorted[k];
+        if (keyOf(v) - keyOf(sorted[k - 1]) > apart) continue;
+        if (keyOf(v) != keyOf(sorted[k - 1]) || !closer(v, sorted[k - 1])) {
+            close |= nearTie(sorted[k - 1], v);
             continue;
         }
-        const Near v = found[k];
         size_t j = k;
-        for (; j > 0 && closer(v, found[j - 1]); --j) found[j] = found[j - 1];
-        found[j] = v;
-        close |= (j > 0 && nearTie(found[j - 1], v)) || nearTie(v, found[j + 1]);
+        for (; j > 0 && closer(v, sorted[j - 1]); --j) sorted[j] = sorted[j - 1];
+        sorted[j] = v;
+        close |= (j > 0 && nearTie(sorted[j - 1], v)) || nearTie(v, sorted[j + 1]);
         budget -= std::min(budget, k - j);
         if (budget == 0) {
-            std::sort(found.begin(), found.begin() + ptrdiff_t(n), closer);
+            std::sort(sorted, sorted + n, closer);
             close = true;
             break;
         }
@@ -477,17 +537,16 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
         return a == b || (b <= a * (1 + 1e-15) && std::sqrt(a) == std::sqrt(b));
     };
     for (size_t k = 1; close && k < n; ++k) {
-        if (k >= cap && !sameDistance(found[cap - 1].d2, found[k].d2)) break;
-        if (found[k].d2 == found[k - 1].d2 || !sameDistance(found[k - 1].d2, found[k].d2)) continue;
+        if (k >= cap && !sameDistance(d2Of(sorted[cap - 1]), d2Of(sorted[k]))) break;
+        if (d2Of(sorted[k]) == d2Of(sorted[k - 1]) || !sameDistance(d2Of(sorted[k - 1]), d2Of(sorted[k]))) continue;
         size_t first = k - 1, last = k + 1;
-        while (first > 0 && sameDistance(found[first - 1].d2, found[k].d2)) --first;
-        while (last < n && sameDistance(found[k].d2, found[last].d2)) ++last;
-        std::sort(found.begin() + ptrdiff_t(first), found.begin() + ptrdiff_t(last),
-                  [](const Near& a, const Near& b) { return a.index < b.index; });
+        while (first > 0 && sameDistance(d2Of(sorted[first - 1]), d2Of(sorted[k]))) --first;
+        while (last < n && sameDistance(d2Of(sorted[k]), d2Of(sorted[last]))) ++last;
+        std::sort(sorted + first, sorted + last, [&](uint64_t a, uint64_t b) { return indexOf(a) < indexOf(b); });
         k = last - 1;
     }
     out.resize(cap);
-    for (size_t k = 0; k < cap; ++k) out[k] = found[k].index;
+    for (size_t k = 0; k < cap; ++k) out[k] = indexOf(sorted[k]);
     return true;
 }
 

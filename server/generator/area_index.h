@@ -32,7 +32,7 @@ public:
     // index (which is id order); otherwise all of them in index order.
     void Find(float x, float y, float z, float radius, int32_t limit, std::vector<uint32_t>& out) const;
 
-    size_t Size() const { return points_.size() + loose_.size(); }
+    size_t Size() const { return indices_.size() + loose_.size(); }
 
 private:
     struct Candidate {
@@ -42,15 +42,6 @@ private:
     struct Span {
         uint32_t first, last;  // points first .. last - 1
     };
-    // A point the capped query weighs: its squared distance and a key that
-    // never decreases as that grows.
-    struct Near {
-        Near() {}  // left unset: the visit's buffer is grown, then written
-        double d2;
-        uint32_t index;
-        uint32_t key;
-    };
-
     // The capped query about a finite point: the cells of the smallest disc
     // whose whole cells hold the cap (found from counts, before any point is
     // touched) are visited once, and nothing beyond. False when that disc
@@ -60,6 +51,17 @@ private:
     // Points in the cells wholly within distance r in the plane of (x, z).
     uint64_t CountWhollyWithin(double x, double z, double r) const;
 
+    struct Ground;
+    // The squared distances of points[0, count) from (x, 0, z) plus yy, in
+    // the order GroundDistance sums them, and each one's item: its key above
+    // its place at + k, the key the share of [yy, within2] below it in units
+    // of 1 / scale, at most lastKey, and lastKey + 1 beyond within2; with the
+    // points' indices alongside. Apart from what is done with them, so that
+    // the loop is vectorized.
+    static void WeighPoints(const Ground* __restrict points, const uint32_t* __restrict indices, uint32_t count,
+                            uint32_t at, double x, double yy, double z, double within2, double scale,
+                            uint32_t lastKey, double* __restrict d2, uint64_t* __restrict item,
+                            uint32_t* __restrict index);
     static void NearestFirst(std::vector<Candidate>& found, size_t cap, std::vector<uint32_t>& out);
     // Points within distance `within` of (x, y, z) with their distances, or
     // (withDistance false) only their indices.
@@ -73,13 +75,14 @@ private:
     uint64_t CountIn(int64_t c0, int64_t c1, int64_t r0, int64_t r1) const;
     int32_t CellAlong(double v, double origin, int32_t count) const;
 
-    // Grid points, by cell, within a cell by index.
-    // One record per point, so that a run of cells is one stream to read.
-    struct GridPoint {
+    // Grid points, by cell, within a cell by index; the ground points apart
+    // from the indices, so that their distances are worked out several at a
+    // time.
+    struct Ground {
         float x, z;
-        uint32_t index;
     };
-    std::vector<GridPoint> points_;
+    std::vector<Ground> points_;
+    std::vector<uint32_t> indices_;  // of points_[k]
     std::vector<uint32_t> cellFirst_;  // columns_ * rows_ + 1
     // Points counted over every block [0, c) x [0, r): (columns_ + 1) * (rows_ + 1).
     std::vector<uint32_t> blockCounts_;

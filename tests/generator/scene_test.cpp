@@ -169,25 +169,31 @@ TEST(SceneQuery, NearTiesWhereTheCapCutsAreOrderedExactly) {
 // differ in the last bit and still give one distance: then the id decides, not
 // the square. Each case's first object has the larger square and the smaller id.
 TEST(SceneQuery, SquaresThatRoundToOneDistanceGoById) {
+    // Object 10 at (x10, z10) is the farther by its square, 11 at (x11, z11)
+    // the nearer; their distances are one double.
     const struct {
-        float a, c, y;
+        float x10, z10, x11, z11, y;
     } cases[] = {
-        {37.6544303894043f, 15.272820472717285f, 1.3137775659561157f},
-        {6.310387134552002f, 49.86396408081055f, 4.971798419952393f},
+        {37.6544303894043f, 15.272820472717285f, 15.272820472717285f, 37.6544303894043f, 1.3137775659561157f},
+        {6.310387134552002f, 49.86396408081055f, 49.86396408081055f, 6.310387134552002f, 4.971798419952393f},
+        // High above, where the two squares lie far apart in the capped
+        // query's ordering of the disc.
+        {4.449999809265137f, 0, 4.445000171661377f, 0, 1e7f},
     };
     for (const auto& c : cases) {
         ServerScene scene(1, 1);
         scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
         for (uint32_t id = 0; id < 8; ++id) scene.AddObject(MakeObject(id, 200 + float(id), 0, 0, &kSmall));
         const double yy = double(c.y) * c.y;
-        const double first = (double(c.a) * c.a + yy) + double(c.c) * c.c;
-        const double second = (double(c.c) * c.c + yy) + double(c.a) * c.a;
+        const double first = (double(c.x10) * c.x10 + yy) + double(c.z10) * c.z10;
+        const double second = (double(c.x11) * c.x11 + yy) + double(c.z11) * c.z11;
         ASSERT_GT(first, second);
         ASSERT_EQ(std::sqrt(first), std::sqrt(second));
-        scene.AddObject(MakeObject(10, c.a, 0, c.c, &kSmall));
-        scene.AddObject(MakeObject(11, c.c, 0, c.a, &kSmall));
-        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, 1000, 1)), std::vector<uint32_t>{10}) << c.a;
-        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, 1000, 2)), (std::vector<uint32_t>{10, 11})) << c.a;
+        scene.AddObject(MakeObject(10, c.x10, 0, c.z10, &kSmall));
+        scene.AddObject(MakeObject(11, c.x11, 0, c.z11, &kSmall));
+        const float radius = std::max(1000.0f, 2 * c.y);
+        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, radius, 1)), std::vector<uint32_t>{10}) << c.x10;
+        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, radius, 2)), (std::vector<uint32_t>{10, 11})) << c.x10;
     }
 }
 
