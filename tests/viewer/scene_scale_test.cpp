@@ -81,7 +81,7 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
         {"down to the share, still slow there: back to the scale it came from, then thirty's steps",
          {40.0f, 40.0f, 25.0f, 25.0f, 40.0f}, {0.6f, 0.6f, 1.0f, 1.0f, 0.9f}, 33.0f},
         {"under thirty's aim, a frame that fits sixty at a large share takes the fast aim again",
-         {100.0f, 100.0f, 12.0f, 12.0f, 10.0f}, {0.5f, 0.5f, 0.6f, 0.6f, 0.7f}, 16.7f},
+         {100.0f, 100.0f, 12.0f, 12.0f, 10.0f}, {0.5f, 0.5f, 0.5f, 0.5f, 0.6f}, 16.7f},
         {"under thirty's aim below the share, quick frames only step up", {100.0f, 100.0f, 100.0f, 100.0f, 10.0f},
          {0.5f, 0.5f, 0.4f, 0.4f, 0.5f}, 33.0f},
         {"the fast aim within its band keeps the scale", {16.0f, 13.0f}, {1.0f, 1.0f}, 16.7f},
@@ -96,7 +96,7 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
         EXPECT_EQ(scale.AimMs(), c.aimMs) << c.what;
     }
     const SceneScale software(SceneScaleRequest{}, kSoftware);
-    EXPECT_NE(software.Line().find("within 16.7 ms while that leaves at least 60 % of it, else within 33 ms"),
+    EXPECT_NE(software.Line().find("within 16.7 ms while that leaves at least 50 % of it, else within 33 ms"),
               std::string::npos)
         << software.Line();
 }

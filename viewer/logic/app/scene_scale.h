@@ -23,7 +23,7 @@ class SceneScale {
 public:
     static constexpr float kBudgetMs = 33.0f;
     static constexpr float kFastBudgetMs = 16.7f;
-    static constexpr float kFastSmallest = 0.6f;
+    static constexpr float kFastSmallest = 0.5f;
     // Two fifths: at half the size, the pixels of two cores' llvmpipe were
     // still over the budget at the heavier start views and on a walk.
     static constexpr float kSmallest = 0.4f;
