@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 constexpr const char* kSoftware = "llvmpipe (LLVM 15.0.6, 256 bits)";
@@ -99,6 +101,39 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
     EXPECT_NE(software.Line().find("within 16.7 ms while that leaves at least 50 % of it, else within 33 ms"),
               std::string::npos)
         << software.Line();
+}
+
+// Machines as frame time = fixed part + pixels' part x scale^2, after a slow
+// spell of 60 ms frames (the town streaming in) that makes the fast aim give
+// up: where the cores allow sixty at a large share it is tried again and
+// holds; where they do not, the tries grow rare and the picture ends where
+// the thirty-a-second aim puts it.
+TEST(SceneScale, TriesTheFastAimAgainAfterASlowSpellLessOftenEachTime) {
+    const struct {
+        const char* what;
+        float fixedMs, pixelsMs;
+        float aimMs, scale;  // where it settles
+    } machines[] = {
+        {"five cores: 12 + 12 s^2 ms", 12.0f, 12.0f, 16.7f, 0.6f},
+        {"two cores: 16 + 60 s^2 ms", 16.0f, 60.0f, 33.0f, 0.5f},
+        {"in between: 20 + 12 s^2 ms, thirty where the slow spell left it", 20.0f, 12.0f, 33.0f, 0.7f},
+    };
+    for (const auto& m : machines) {
+        SceneScale scale(SceneScaleRequest{}, kSoftware);
+        for (int window = 0; window < 5; ++window)
+            for (int i = 0; i < SceneScale::kWindow; ++i) scale.OnFrame(60.0f);
+        int changes = 0, settled = 0;
+        for (int window = 0; window < 2000; ++window) {
+            const float s = scale.Scale();
+            bool changed = false;
+            for (int i = 0; i < SceneScale::kWindow; ++i) changed |= scale.OnFrame(m.fixedMs + m.pixelsMs * s * s);
+            if (window < 1000) continue;
+            changes += changed;
+            settled += scale.AimMs() == m.aimMs && std::fabs(scale.Scale() - m.scale) < 1e-5f;
+        }
+        EXPECT_GE(settled, 980) << m.what << ": windows of the last thousand at the aim and scale expected";
+        EXPECT_LE(changes, 8) << m.what << ": in the last thousand windows the tries are rare";
+    }
 }
 
 TEST(SceneScale, AFixedScaleNeverMoves) {

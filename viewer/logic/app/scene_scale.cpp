@@ -77,6 +77,9 @@ bool SceneScale::OnFrame(float frameMs) {
         next = Adapted(scale, median, kFastBudgetMs);
         if (next < kFastSmallest - 1e-3f) {
             fast = false;
+            steadyWindows = 0;
+            if (retrying) retryWindows = std::min(retryWindows * 2, kMostRetryWindows);
+            retrying = false;
             // Back to the sharper scale the fast aim came down from, to
             // start from there; or, already there, the slower aim's own step.
             next = fallback > scale ? fallback : std::max(kSmallest, Adapted(scale, median, kBudgetMs));
@@ -86,8 +89,15 @@ bool SceneScale::OnFrame(float frameMs) {
     } else if (median <= kFastBudgetMs * 1.05f && scale >= kFastSmallest - 1e-3f) {
         // The frame already fits the fast aim at a share it allows.
         fast = true;
+        retrying = false;
+        retryWindows = kRetryWindows;
         fallback = scale;
         next = Adapted(scale, median, kFastBudgetMs);
+    } else if (++steadyWindows >= retryWindows) {
+        fast = true;
+        retrying = true;
+        fallback = scale;
+        next = std::max(kFastSmallest, Adapted(scale, median, kFastBudgetMs));
     } else {
         next = std::max(kSmallest, Adapted(scale, median, kBudgetMs));
     }

@@ -24,6 +24,11 @@ public:
     static constexpr float kBudgetMs = 33.0f;
     static constexpr float kFastBudgetMs = 16.7f;
     static constexpr float kFastSmallest = 0.5f;
+    // Windows the thirty-a-second aim holds before the fast aim is tried
+    // again (a slow spell, such as the town streaming in, may have made it
+    // give up); doubled after each try that fails, up to kMostRetryWindows.
+    static constexpr int kRetryWindows = 10;
+    static constexpr int kMostRetryWindows = 640;
     // Two fifths: at half the size, the pixels of two cores' llvmpipe were
     // still over the budget at the heavier start views and on a walk.
     static constexpr float kSmallest = 0.4f;
@@ -53,6 +58,9 @@ private:
     // Where the thirty-a-second aim takes over when the fast aim gives up:
     // the largest scale the fast aim held.
     float fallback = 1.0f;
+    bool retrying = false;
+    int steadyWindows = 0;
+    int retryWindows = kRetryWindows;
     std::vector<float> recent;
     std::string line;
 };
