@@ -457,6 +457,9 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
     if (!(span2 > 0)) return false;  // so high up that the disc vanishes in the rounding of y
     if (visited > std::numeric_limits<uint32_t>::max()) return false;
     const double scale = double(kLastKey) / span2;
+    // Keys index the counting passes' tables: they must come out of finite
+    // shares (never of 0 times an infinite scale).
+    if (!(scale < std::numeric_limits<double>::infinity())) return false;
     thread_local std::vector<double> d2s;
     thread_local std::vector<uint32_t> indices;
     thread_local std::vector<uint64_t> items, order;
