@@ -79,7 +79,7 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
     } cases[] = {
         {"two cores: the fast aim would need less than its share, so thirty at once (as before)",
          {100.0f, 100.0f, 100.0f}, {0.5f, 0.5f, 0.4f}, 33.0f},
-        {"five cores: sixty reached above the fast aim's share", {30.0f, 30.0f, 17.0f}, {0.7f, 0.7f, 0.7f}, 16.7f},
+        {"five cores: sixty reached above the fast aim's share", {30.0f, 30.0f, 16.5f}, {0.7f, 0.7f, 0.7f}, 16.7f},
         {"down to the share, still slow there: back to the scale it came from, then thirty's steps",
          {40.0f, 40.0f, 25.0f, 25.0f, 40.0f}, {0.6f, 0.6f, 1.0f, 1.0f, 0.9f}, 33.0f},
         {"under thirty's aim, a frame that fits sixty at a large share takes the fast aim again",
@@ -87,6 +87,8 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
         {"under thirty's aim below the share, quick frames only step up", {100.0f, 100.0f, 100.0f, 100.0f, 10.0f},
          {0.5f, 0.5f, 0.4f, 0.4f, 0.5f}, 33.0f},
         {"the fast aim within its band keeps the scale", {16.0f, 13.0f}, {1.0f, 1.0f}, 16.7f},
+        {"a median just over thirty's aim brings the scale down, so it settles within the budget",
+         {100.0f, 100.0f, 30.0f, 34.0f}, {0.5f, 0.5f, 0.5f, 0.4f}, 33.0f},
         {"under the fast aim, quick frames step up one at a time", {30.0f, 30.0f, 5.0f, 5.0f, 5.0f},
          {0.7f, 0.7f, 0.8f, 0.8f, 0.9f}, 16.7f},
     };

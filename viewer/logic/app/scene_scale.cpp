@@ -51,9 +51,11 @@ namespace {
 
 // Down at once by as much as the pixels' share of the time asks (as if it
 // were all of it), up one step at a time; the bounds lie apart by more
-// than a step's worth, so that the scale does not swing between two.
+// than a step's worth, so that the scale does not swing between two. Down
+// as soon as the median passes the aim: a margin above it would let the
+// median frame settle over the budget.
 float Adapted(float scale, float medianMs, float aimMs) {
-    if (medianMs > aimMs * 1.05f)
+    if (medianMs > aimMs)
         return std::floor(scale * std::sqrt(aimMs / medianMs) / SceneScale::kStep + 1e-3f) * SceneScale::kStep;
     if (medianMs < aimMs * 0.7f) return std::min(1.0f, std::round((scale + SceneScale::kStep) / SceneScale::kStep) * SceneScale::kStep);
     return scale;
@@ -86,7 +88,7 @@ bool SceneScale::OnFrame(float frameMs) {
         } else {
             fallback = std::max(fallback, next);
         }
-    } else if (median <= kFastBudgetMs * 1.05f && scale >= kFastSmallest - 1e-3f) {
+    } else if (median <= kFastBudgetMs && scale >= kFastSmallest - 1e-3f) {
         // The frame already fits the fast aim at a share it allows.
         fast = true;
         retrying = false;
