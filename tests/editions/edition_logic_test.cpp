@@ -99,7 +99,7 @@ TEST(Keys08, TwoCyclesThePostPassThreeTheCulling) {
     std::vector<std::string> names;
     for (int press = 0; press < 3; ++press) {
         ASSERT_TRUE(ApplyModeKey08('2', msaa, post, culling));
-        names.emplace_back(kTitleNames08[5 + post]);
+        names.emplace_back(kPostModeNames08[post]);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Grey", "Sepia", "Normal"}));
     EXPECT_TRUE(ApplyModeKey08('3', msaa, post, culling));

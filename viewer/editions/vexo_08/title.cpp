@@ -11,9 +11,10 @@ int Width(std::string_view text) { return static_cast<int>(text.size()); }
 }  // namespace
 
 std::string FormatTitle08(const TitleState08& state) {
-    const std::string_view msaa = TitleName(kTitleNames08.data(), 5, state.msaaMode);
-    const std::string_view post = TitleName(kTitleNames08.data() + 5, 3, state.postMode);
-    const std::string_view culling = TitleName(kTitleNames08.data() + 8, 3, state.cullingMode);
+    const std::string_view msaa = TitleName(kMsaaModeNames.data(), kMsaaModeNames.size(), state.msaaMode);
+    const std::string_view post = TitleName(kPostModeNames08.data(), kPostModeNames08.size(), state.postMode);
+    const std::string_view culling =
+        TitleName(kCullingModeNames08.data(), kCullingModeNames08.size(), state.cullingMode);
     char buffer[512];
     std::snprintf(buffer, sizeof buffer,
                   "vexo8: [%i FPS] [%.*s] [%.*s] [\u043e\u043f\u0442\u0438\u043c\u0438\u0437\u0430\u0446\u0438\u044f: "

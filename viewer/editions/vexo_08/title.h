@@ -4,16 +4,10 @@
 #include <string>
 #include <string_view>
 
-// 0-4 the anti-aliasing modes, 5-7 the post passes, 8-10 the culling modes (UTF-8).
-inline constexpr std::array<std::string_view, 11> kTitleNames08 = {
-    "MSAA off",
-    "MSAA\u04452",
-    "MSAA\u04454",
-    "MSAA\u04458",
-    "MSAA\u044516",
-    "Normal",
-    "Grey",
-    "Sepia",
+// Its post passes and culling modes by index (UTF-8); the anti-aliasing
+// modes are the renderer's (kMsaaModeNames).
+inline constexpr std::array<std::string_view, 3> kPostModeNames08 = {"Normal", "Grey", "Sepia"};
+inline constexpr std::array<std::string_view, 3> kCullingModeNames08 = {
     "\u043e\u0442\u043a\u043b\u044e\u0447\u0435\u043d\u0430",
     "frustum-culling",
     "frustum-culling + LoD",
