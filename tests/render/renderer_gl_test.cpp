@@ -440,6 +440,55 @@ TEST_F(RendererGl, ObjectsLeftOutUnderTheSamplesChangeNoPixel) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
+// Objects left out because a solid box hides them change no pixel: cubes
+// behind a large one, beside it, half behind its edge and before it.
+TEST_F(RendererGl, ObjectsHiddenBehindASolidBoxChangeNoPixel) {
+    const CSceneObject cube = store.nodes[1].objects[1];
+    CSceneNode& node = store.nodes[1];
+    node.objects.clear();
+    node.aabbHalf = {200, 200, 200};
+    camera.UpdateView();
+    const Vec3 forward = Normalise(camera.target - camera.eye);
+    const Vec3 side = Normalise(Cross(forward, {0, 1, 0}));
+    const Vec3 up = Cross(side, forward);
+    const auto add = [&](std::int32_t id, float half, const Vec3& at) {
+        CSceneObject o = cube;
+        o.id = id;
+        o.aabbHalf = {half, half, half};
+        o.modelMatrix = Mat4::Translation(at);
+        for (int a = 0; a < 3; ++a) o.modelMatrix.m[a][a] = half;
+        node.objects[id] = o;
+    };
+    add(1, 5.0f, camera.target);
+    std::int32_t id = 2;
+    // Behind it, from well inside its outline to past its edge.
+    for (int i = 0; i < 5; ++i)
+        for (int j = 0; j < 5; ++j)
+            add(id++, 0.3f + 0.2f * float((i + j) % 3),
+                camera.target + forward * (14.0f + 3.0f * float(i)) + side * (float(j - 2) * 7.0f) +
+                    up * (float(i - 2) * 3.0f));
+    add(id++, 1.0f, camera.target - forward * 9.0f + side * 1.5f);  // before it
+    add(id++, 2.0f, camera.target + forward * 6.0f + side * 8.0f);   // half behind its edge
+    const int objects = int(node.objects.size());
+    for (int mode : {0, 2, 3}) {
+        SCOPED_TRACE("mode " + std::to_string(mode));
+        renderer.msaaMode = mode;
+        renderer.leaveOutHiddenObjects = false;
+        Frame();
+        const std::vector<unsigned char> everyObject = ReadPicture(0, kWidth, kHeight);
+        EXPECT_EQ(renderer.VisibleObjectCount(), objects);
+        const long long before = renderer.ObjectsHidden();
+        renderer.leaveOutHiddenObjects = true;
+        Frame();
+        const long long hidden = renderer.ObjectsHidden() - before;
+        EXPECT_GE(hidden, 5) << "the cubes well behind the large one";
+        EXPECT_LE(hidden, objects - 12) << "the large one, the ten beside it and the one before it show";
+        EXPECT_EQ(renderer.VisibleObjectCount(), objects - hidden);
+        EXPECT_TRUE(ReadPicture(0, kWidth, kHeight) == everyObject);
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
 // The scene pass's savings (nearest first, the sky only where the town left
 // the far plane) must not show: the picture in the window and the resolved
 // depth are those of the frame drawn without them.

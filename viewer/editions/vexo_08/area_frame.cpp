@@ -18,7 +18,9 @@ void BuildAreaVisibleList(CRenderer& renderer, CCamera& camera, const CLight& li
                           int cullingMode) {
     const double start = NowSeconds();
     std::vector<CSceneObject>& visible = renderer.RestartVisibleList(camera, light, cullingMode);
-    SelectVisibleObjects(objects, MakeCullingView(camera, cullingMode), visible);
+    const CullingView frame = MakeCullingView(camera, cullingMode);
+    SelectVisibleObjects(objects, frame, visible);
+    renderer.LeaveOutHiddenObjects(frame);
     renderer.Stats().AddCullingTime(NowSeconds() - start);
 }
 

@@ -140,8 +140,20 @@ int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLigh
         MutexLock lock(store.sceneMutex);
         kept = SelectVisible(store.nodes, frame, visibleObjects);
     }
+    LeaveOutHiddenObjects(frame);
     frameStats.AddCullingTime(Seconds() - start);
     return kept;
+}
+
+void CRenderer::LeaveOutHiddenObjects(const CullingView& frame) {
+    if (!leaveOutHiddenObjects || frame.cullingMode != kCullingNodes) return;
+    const CResourceManager& resources = CResourceManager::Instance();
+    meshBoxes.resize(resources.meshes.size());
+    for (std::size_t i = 0; i < resources.meshes.size(); ++i) {
+        const CMesh* mesh = resources.meshes[i].get();
+        meshBoxes[i] = mesh && mesh->vertexCount != 0 ? MeshBoxes{mesh->bounds, mesh->solidBox} : MeshBoxes{};
+    }
+    objectsHidden += (long long)LeaveOutHidden(visibleObjects, frame.projectionView, meshBoxes, occlusion);
 }
 
 SamplePattern CRenderer::BoundSamplePattern() const {

@@ -4,6 +4,8 @@
 // the sky and the post-processing chain.
 #include "app/texture_sampling.h"
 #include "camera/camera.h"
+#include "culling/culling.h"
+#include "culling/hidden_objects.h"
 #include "culling/sample_coverage.h"
 #include "effects/frame_buffer.h"
 #include "effects/landscape_ground.h"
@@ -81,6 +83,9 @@ public:
     static constexpr float kFogFull = 0.97f;
     // Off only to compare: the same pixels, every object handed to the driver.
     bool leaveOutObjectsUnderSamples = true;
+    // Off only to compare: in the nodes-and-objects culling mode, objects hidden
+    // behind the nearest buildings are left out of the list.
+    bool leaveOutHiddenObjects = true;
     // Off only to compare: objects in the batches' first-seen order instead of nearest first.
     bool drawNearToFar = true;
     // Off only to compare: the sky drawn first over the whole frame, as a
@@ -131,6 +136,8 @@ public:
     // For an edition that culls its own way: camera and light synced, the list
     // emptied for the caller to fill before the frame is drawn.
     std::vector<CSceneObject>& RestartVisibleList(CCamera& camera, const CLight& light, int cullingMode);
+    // The occlusion filter over the list just built (only in frame's mode kCullingNodes).
+    void LeaveOutHiddenObjects(const CullingView& frame);
 
     // Sky, scene, resolve, post-processing and the buffer swap.
     void DrawFrame();
@@ -174,6 +181,8 @@ public:
     long long PerObjectUploads() const { return perObjectUploads; }
     long long PerSceneUploads() const { return perSceneUploads; }
     long long ObjectsUnderSamples() const { return objectsUnderSamples; }
+    long long ObjectsHidden() const { return objectsHidden; }
+    const OcclusionBuffer& Occlusion() const { return occlusion; }
 
 private:
     void BuildPrograms(int programCount);
@@ -224,6 +233,10 @@ private:
     // Visible objects the scene pass left out because no sample of the
     // framebuffer lies within their projected box.
     long long objectsUnderSamples = 0;
+    // Coarse on purpose: it is filled and read on the drawing thread every frame.
+    OcclusionBuffer occlusion{256, 128};
+    std::vector<MeshBoxes> meshBoxes;
+    long long objectsHidden = 0;
     // PerSceneBlock creations and refills.
     long long perSceneUploads = 0;
     bool sampleLimitReported = false;

@@ -2,6 +2,10 @@
 
 #include "files/file_text.h"
 #include "obj/obj_parser.h"
+#include "obj/solid_box.h"
+
+#include <algorithm>
+#include <numeric>
 
 int CMesh::LoadObj(const std::string& path) {
     const auto text = ReadWholeFile(path, kMaxObjFileBytes);
@@ -40,7 +44,13 @@ void CMesh::Upload(const ObjGeometry& geometry) {
 
     const MeshLods lods = BuildMeshLods(geometry);
     levels = lods.levels;
-    if (levels.empty()) return;
+    if (levels.empty()) {
+        std::vector<std::uint32_t> corners(std::size_t(std::max(vertexCount, 0)));
+        std::iota(corners.begin(), corners.end(), 0u);
+        solidBox = SolidBoxOf(geometry.vertices, corners.data(), corners.size());
+        return;
+    }
+    solidBox = SolidBoxOfEveryLevel(lods);
     UploadVertices(lods.vertices, indexedVbo, indexedVao);
     glGenBuffers(1, &indexBuffer);
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, indexBuffer);

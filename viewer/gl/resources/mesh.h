@@ -17,6 +17,9 @@ struct CMesh {
     int vertexCount = 0;
     // Around the positions uploaded; what the scene pass projects to skip sub-pixel objects.
     ObjBounds bounds;
+    // The box every level of it draws whole (empty when none): what it hides
+    // behind it, for the occlusion filter.
+    ObjBounds solidBox;
     // The same surface welded and indexed, with simpler levels for distance,
     // as the scene pass draws it (indexedVao binds the index buffer too).
     GLuint indexedVao = 0;
