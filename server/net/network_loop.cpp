@@ -15,6 +15,7 @@
 #include "message_header.h"
 #include "network_engine.h"
 #include "server_clock.h"
+#include "short_slice.h"
 #include "socket_util.h"
 
 namespace net {
@@ -40,6 +41,10 @@ constexpr size_t kReadOverBudget = 4096;
 constexpr size_t kGiveBackAbove = size_t{8} << 20;
 // Connection events handled between looks at what has fallen due.
 constexpr int kEventsBetweenDueChecks = 32;
+// A loop's turn on its core once woken: replies leave at their due time even
+// when other programs keep the core busy (with the default slice a woken loop
+// could wait a few milliseconds behind one of them).
+constexpr auto kLoopSlice = std::chrono::microseconds(100);
 
 bool OutOfDescriptors(int err) { return err == EMFILE || err == ENFILE || err == ENOBUFS || err == ENOMEM; }
 
@@ -92,6 +97,7 @@ std::optional<Clock::time_point> NetworkLoop::NextDeadline(Clock::time_point now
 }
 
 bool NetworkLoop::Run() {
+    sched::AskForShortSlice(kLoopSlice);
     constexpr int kMaxEvents = 256;
     epoll_event events[kMaxEvents];
     while (engine_.Running()) {

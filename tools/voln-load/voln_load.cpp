@@ -25,6 +25,7 @@
 #include "program_info.h"
 #include "message_framing.h"
 #include "reply_check.h"
+#include "short_slice.h"
 
 namespace {
 
@@ -156,6 +157,9 @@ public:
         : options_(o), connections_(static_cast<size_t>(connections)), rng_(seed) {}
 
     Tally Run(Clock::time_point deadline) {
+        // The latencies measured are the server's only if this thread, too,
+        // gets its core soon after a reply comes.
+        sched::AskForShortSlice(std::chrono::microseconds(100));
         epollFd_ = epoll_create1(EPOLL_CLOEXEC);
         sockaddr_in a{};
         a.sin_family = AF_INET;
