@@ -191,7 +191,10 @@ int main(int argc, char** argv) {
         const char* name;
         float radius;
         int32_t limit;
-    } settings[] = {{"R600_L100", 600, 100},
+    } settings[] = {{"R600_L1", 600, 1},
+                    {"R600_L10", 600, 10},
+                    {"R600_L100", 600, 100},
+                    {"R600_L1000", 600, 1000},
                     {"R600_L3000", 600, 3000},
                     {"R600_uncapped", 600, kUncapped},
                     {"R100_uncapped", 100, kUncapped}};

@@ -446,17 +446,22 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
         for (; q < qe; q += 64) __builtin_prefetch(q);
     }
 
-    // Keys of equal share of the disc's area, 2^20 of them: far more than the
-    // points, so points sharing one are rare. A key comes from d2 alone, so it
-    // never decreases as d2 grows; scaled so that within2 itself, the farthest
-    // kept, gets the last. Each point is sorted as one integer, its key above
-    // its place in the visit, where its distance and index wait.
-    constexpr unsigned kDigit = 10;
-    constexpr uint32_t kDigits = 1u << kDigit, kLastKey = (1u << (2 * kDigit)) - 1;
+    // Keys of equal share of the disc's area, about 2^(bits visited - 4) per
+    // point, at most 2^20 in all: so many that neighbours rarely share a key or
+    // lie within one of each other (each such pair is looked at further, at
+    // the cost of a branch that cannot be predicted), and for a short visit
+    // few enough that the counting passes' tables cost little beside the
+    // points. A key comes from d2 alone, so it never decreases as d2 grows;
+    // scaled so that within2 itself, the farthest kept, gets the last. Each
+    // point is sorted as one integer, its key above its place in the visit,
+    // where its distance and index wait.
+    constexpr unsigned kMaxDigit = 10;
+    const unsigned digit = std::clamp(unsigned(std::bit_width(visited)), 6u, kMaxDigit + 2) - 2;
+    const uint32_t digits = 1u << digit, lastKey = (1u << (2 * digit)) - 1;
     const double span2 = within2 - yy;
     if (!(span2 > 0)) return false;  // so high up that the disc vanishes in the rounding of y
     if (visited > std::numeric_limits<uint32_t>::max()) return false;
-    const double scale = double(kLastKey) / span2;
+    const double scale = double(lastKey) / span2;
     // Keys index the counting passes' tables: they must come out of finite
     // shares (never of 0 times an infinite scale).
     if (!(scale < std::numeric_limits<double>::infinity())) return false;
@@ -469,7 +474,7 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
     for (uint32_t at = 0; const Span& s : spans) {
         const uint32_t count = s.last - s.first;
         WeighPoints(points_.data() + s.first, indices_.data() + s.first, count, at, x, yy, z, within2, scale,
-                    kLastKey, d2s.data() + at, items.data() + at, indices.data() + at);
+                    lastKey, d2s.data() + at, items.data() + at, indices.data() + at);
         at += count;
     }
     auto keyOf = [](uint64_t item) { return uint32_t(item >> 32); };
@@ -477,23 +482,25 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
     auto indexOf = [](uint64_t item) { return indices[uint32_t(item)]; };
 
     // By key in two stable counting passes, low digit then high. Points not
-    // kept (key kLastKey + 1) have a low digit of their own after all others,
+    // kept (key lastKey + 1) have a low digit of their own after all others,
     // so the first pass puts them last and the second leaves them out. The
     // high digits are counted in the first pass's order: in the visit's, one
     // cell's points share them, and each count would wait for the last.
-    auto lowDigit = [](uint64_t item) {
-        return uint32_t((item >> 32) & (kDigits - 1)) | uint32_t((item >> 42) & kDigits);
+    auto lowDigit = [&](uint64_t item) {
+        return uint32_t((item >> 32) & (digits - 1)) | uint32_t((item >> (32 + digit)) & digits);
     };
-    auto highDigit = [](uint64_t item) { return uint32_t(item >> 42); };
-    uint32_t low[kDigits + 2] = {}, high[kDigits + 1] = {};
+    auto highDigit = [&](uint64_t item) { return uint32_t(item >> (32 + digit)); };
+    uint32_t low[(1u << kMaxDigit) + 2], high[(1u << kMaxDigit) + 1];
+    std::fill_n(low, digits + 2, 0u);
+    std::fill_n(high, digits + 1, 0u);
     for (size_t k = 0; k < visited; ++k) ++low[lowDigit(items[k]) + 1];
-    const size_t n = visited - low[kDigits + 1];
+    const size_t n = visited - low[digits + 1];
     if (n < cap) return false;  // the slack's argument says never; weighing all is then right anyway
-    for (uint32_t d = 0; d < kDigits; ++d) low[d + 1] += low[d];
+    for (uint32_t d = 0; d < digits; ++d) low[d + 1] += low[d];
     order.resize(visited);
     for (size_t k = 0; k < visited; ++k) order[low[lowDigit(items[k])]++] = items[k];
     for (size_t k = 0; k < n; ++k) ++high[highDigit(order[k]) + 1];
-    for (uint32_t d = 0; d + 1 < kDigits; ++d) high[d + 1] += high[d];
+    for (uint32_t d = 0; d + 1 < digits; ++d) high[d + 1] += high[d];
     uint64_t* const sorted = items.data();
     for (size_t k = 0; k < n; ++k) sorted[high[highDigit(order[k])]++] = order[k];
 

@@ -173,17 +173,22 @@ TEST(SceneQuery, SquaresThatRoundToOneDistanceGoById) {
     // the nearer; their distances are one double.
     const struct {
         float x10, z10, x11, z11, y;
+        uint32_t crowd;  // objects farther off on a lattice, all weighed by the capped query
     } cases[] = {
-        {37.6544303894043f, 15.272820472717285f, 15.272820472717285f, 37.6544303894043f, 1.3137775659561157f},
-        {6.310387134552002f, 49.86396408081055f, 49.86396408081055f, 6.310387134552002f, 4.971798419952393f},
+        {37.6544303894043f, 15.272820472717285f, 15.272820472717285f, 37.6544303894043f, 1.3137775659561157f, 0},
+        {6.310387134552002f, 49.86396408081055f, 49.86396408081055f, 6.310387134552002f, 4.971798419952393f, 0},
         // High above, where the two squares lie far apart in the capped
-        // query's ordering of the disc.
-        {4.449999809265137f, 0, 4.445000171661377f, 0, 1e7f},
+        // query's ordering of the disc: among few objects, and among
+        // thousands (a long visit orders by finer keys).
+        {4.449999809265137f, 0, 4.445000171661377f, 0, 1e7f, 0},
+        {4.449999809265137f, 0, 4.445000171661377f, 0, 1e7f, 2500},
     };
     for (const auto& c : cases) {
         ServerScene scene(1, 1);
         scene.AddNode({0, 0, 0}, {1000, 1000, 1000});
         for (uint32_t id = 0; id < 8; ++id) scene.AddObject(MakeObject(id, 200 + float(id), 0, 0, &kSmall));
+        for (uint32_t k = 0; k < c.crowd; ++k)
+            scene.AddObject(MakeObject(100 + k, 6 + float(k % 50) * 0.2f, 0, float(k / 50) * 0.2f - 5, &kSmall));
         const double yy = double(c.y) * c.y;
         const double first = (double(c.x10) * c.x10 + yy) + double(c.z10) * c.z10;
         const double second = (double(c.x11) * c.x11 + yy) + double(c.z11) * c.z11;
