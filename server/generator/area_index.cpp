@@ -1,6 +1,7 @@
 #include "area_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <limits>
@@ -367,11 +368,22 @@ uint64_t AreaIndex::CountWhollyWithin(double x, double z, double r) const {
     return n;
 }
 
+namespace {
+std::atomic<bool> narrowWeighing{false};
+}  // namespace
+
+void AreaIndex::ForceNarrowWeighing(bool narrow) { narrowWeighing.store(narrow, std::memory_order_relaxed); }
+
+bool AreaIndex::HasWideWeighing() {
+    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    return wide;
+}
+
 void AreaIndex::WeighPoints(const Ground* __restrict points, const uint32_t* __restrict indices, uint32_t count,
                             uint32_t at, double x, double yy, double z, double within2, double scale,
                             uint32_t lastKey, double* __restrict d2, uint64_t* __restrict item,
                             uint32_t* __restrict index) {
-    static const bool wide = (__builtin_cpu_init(), __builtin_cpu_supports("avx2"));
+    const bool wide = HasWideWeighing() && !narrowWeighing.load(std::memory_order_relaxed);
     (wide ? WeighWide<Ground> : WeighNarrow<Ground>)(points, count, at, x, yy, z, within2, scale, lastKey, d2, item);
     std::copy_n(indices, count, index);
 }

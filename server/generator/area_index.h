@@ -34,6 +34,13 @@ public:
 
     size_t Size() const { return indices_.size() + loose_.size(); }
 
+    // The capped query weighs points with the widest vector units the
+    // processor has; true makes every query use the narrow build that any
+    // x86-64 runs instead, so that tests check both give the same answers.
+    static void ForceNarrowWeighing(bool narrow);
+    // Whether the processor runs a wider build than the narrow one.
+    static bool HasWideWeighing();
+
 private:
     struct Candidate {
         double distance;

@@ -6,6 +6,9 @@
 #include <utility>
 #include <vector>
 
+#include <gtest/gtest.h>
+
+#include "area_index.h"
 #include "scene.h"
 
 namespace town_testing {
@@ -34,6 +37,21 @@ inline std::vector<const object::SceneObject*> BruteForceArea(const object::Scen
     std::vector<const object::SceneObject*> out;
     for (auto& f : found) out.push_back(f.second);
     return out;
+}
+
+// Runs check with each build of the capped query's weighing that the
+// processor runs (the narrow one always), so that a fault in either shows.
+template <typename Check>
+void WithEachWeighing(Check check) {
+    struct Restore {
+        ~Restore() { object::AreaIndex::ForceNarrowWeighing(false); }
+    } restore;
+    for (bool narrow : {true, false}) {
+        if (!narrow && !object::AreaIndex::HasWideWeighing()) continue;
+        object::AreaIndex::ForceNarrowWeighing(narrow);
+        SCOPED_TRACE(narrow ? "narrow weighing" : "wide weighing");
+        check();
+    }
 }
 
 }  // namespace town_testing

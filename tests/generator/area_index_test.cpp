@@ -91,12 +91,15 @@ TEST(AreaIndex, MatchesBruteForceOnRandomTowns) {
             float x = uniform(-c.reach, c.reach), z = uniform(-c.reach, c.reach);
             if (c.spread == Spread::Lattice) x = std::round(x), z = std::round(z);
             const float y = uniform(0, c.maxHeight), r = q % 7 == 0 ? 0.0f : uniform(0, c.maxRadius);
-            for (int32_t limit : limits) {
-                ASSERT_EQ(Ids(scene.FindObjectsAround(x, y, z, r, limit)),
-                          Ids(town_testing::BruteForceArea(scene, x, y, z, r, limit)))
-                    << c.name << ": query " << q << " at " << x << ", " << y << ", " << z << " radius " << r
-                    << " limit " << limit;
-            }
+            town_testing::WithEachWeighing([&] {
+                for (int32_t limit : limits) {
+                    ASSERT_EQ(Ids(scene.FindObjectsAround(x, y, z, r, limit)),
+                              Ids(town_testing::BruteForceArea(scene, x, y, z, r, limit)))
+                        << c.name << ": query " << q << " at " << x << ", " << y << ", " << z << " radius " << r
+                        << " limit " << limit;
+                }
+            });
+            if (HasFatalFailure()) return;
         }
     }
 }
@@ -188,11 +191,14 @@ TEST(AreaIndex, CappedQueriesFromHostilePointsMatchBruteForce) {
         {"infinite point", inf, 0, 0, inf},
         {"NaN point", nan, 0, 0, 100},
     };
-    for (const auto& c : cases)
-        for (int32_t limit : {1, 7, 100, 143, 144})
-            EXPECT_EQ(Ids(scene.FindObjectsAround(c.x, c.y, c.z, c.radius, limit)),
-                      Ids(town_testing::BruteForceArea(scene, c.x, c.y, c.z, c.radius, limit)))
-                << c.name << ": " << c.x << ", " << c.y << ", " << c.z << " radius " << c.radius << " limit " << limit;
+    town_testing::WithEachWeighing([&] {
+        for (const auto& c : cases)
+            for (int32_t limit : {1, 7, 100, 143, 144})
+                EXPECT_EQ(Ids(scene.FindObjectsAround(c.x, c.y, c.z, c.radius, limit)),
+                          Ids(town_testing::BruteForceArea(scene, c.x, c.y, c.z, c.radius, limit)))
+                    << c.name << ": " << c.x << ", " << c.y << ", " << c.z << " radius " << c.radius
+                    << " limit " << limit;
+    });
 }
 
 TEST(AreaIndex, ObjectsAddedAfterAQueryAreFound) {

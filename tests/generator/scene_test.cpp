@@ -197,8 +197,11 @@ TEST(SceneQuery, SquaresThatRoundToOneDistanceGoById) {
         scene.AddObject(MakeObject(10, c.x10, 0, c.z10, &kSmall));
         scene.AddObject(MakeObject(11, c.x11, 0, c.z11, &kSmall));
         const float radius = std::max(1000.0f, 2 * c.y);
-        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, radius, 1)), std::vector<uint32_t>{10}) << c.x10;
-        EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, radius, 2)), (std::vector<uint32_t>{10, 11})) << c.x10;
+        town_testing::WithEachWeighing([&] {
+            EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, radius, 1)), std::vector<uint32_t>{10}) << c.x10;
+            EXPECT_EQ(Ids(scene.FindObjectsAround(0, c.y, 0, radius, 2)), (std::vector<uint32_t>{10, 11}))
+                << c.x10;
+        });
     }
 }
 
