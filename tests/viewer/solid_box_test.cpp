@@ -96,6 +96,21 @@ TEST(SolidBox, TakesTheLargestOfSeveralBoxes) {
     EXPECT_EQ(box.max, (Vec3{8, 18, 5}));
 }
 
+// A mesh of many boxes (a quarter of a million triangles) is read in one
+// pass of sorting, not by comparing every pair: the suite's time-out would
+// catch the latter.
+TEST(SolidBox, ManyBoxesAreSortedNotPaired) {
+    Mesh mesh;
+    for (int i = 0; i < 20000; ++i) {
+        const float x = float(i % 200) * 2.0f, z = float(i / 200) * 2.0f;
+        AddBox(mesh, {x, 0, z}, {x + 1, 1, z + 1});
+    }
+    AddBox(mesh, {-9, 0, -9}, {-1, 4, -1});
+    const ObjBounds box = SolidBoxOf(mesh.vertices, mesh.indices.data(), mesh.indices.size());
+    ASSERT_FALSE(box.empty);
+    EXPECT_EQ(box.min, (Vec3{-9, 0, -9}));
+}
+
 TEST(SolidBox, IgnoresCornersOutsideTheVertices) {
     Mesh mesh;
     AddBox(mesh, {0, 0, 0}, {1, 1, 1});
