@@ -58,6 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         OcclusionCase{"behind, past the wall's edge", {kWall}, {{25, -1, -31}, {32, 1, -29}}, false},
         OcclusionCase{"behind, its corner past the wall's edge", {kWall}, {{26, 26, -31}, {31, 31, -29}}, false},
         OcclusionCase{"no occluder", {}, {{-1, -1, -31}, {1, 1, -29}}, false},
+        OcclusionCase{"a wall far wider than the picture", {{{-1e9f, -1e9f, -11}, {1e9f, 1e9f, -10}}},
+                      {{30, -1, -31}, {32, 1, -29}}, true},
         OcclusionCase{"occluder around the eye", {{{-10, -10, -11}, {10, 10, 1}}}, {{-1, -1, -31}, {1, 1, -29}},
                       false},
         OcclusionCase{"occluder through the near plane", {{{-10, -10, -11}, {10, 10, -0.5f}}},

@@ -34,6 +34,10 @@ bool ProjectCorners(const Mat4& m, const Vec3& lo, const Vec3& hi, int width, in
     return true;
 }
 
+// A pixel index from a coordinate that may lie far off the buffer, clamped
+// before the conversion (a float beyond int's range has no int).
+int Index(float v, int limit) { return int(std::clamp(v, -1.0f, float(limit) + 1.0f)); }
+
 float Cross(const Projected& o, const Projected& a, const Projected& b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
 }
@@ -127,15 +131,15 @@ bool OcclusionBuffer::AddSolidBox(const Mat4& clipFromModel, const Vec3& boxMin,
     if (hull.size() < 3) return false;
     float bottom = INFINITY, top = -INFINITY;
     for (const Projected& p : hull) bottom = std::min(bottom, p.y), top = std::max(top, p.y);
-    const int firstRow = std::max(0, int(std::ceil(bottom + kMargin)));
-    const int lastRow = std::min(height - 1, int(std::floor(top - kMargin)) - 1);
+    const int firstRow = std::max(0, Index(std::ceil(bottom + kMargin), height));
+    const int lastRow = std::min(height - 1, Index(std::floor(top - kMargin), height) - 1);
     bool covered = false;
     const float side = 1.0f + 2.0f * kMargin;
     for (int y = firstRow; y <= lastRow; ++y) {
         float l0, r0, l1, r1;
         if (!RowSpan(hull, float(y) - kMargin, l0, r0) || !RowSpan(hull, float(y + 1) + kMargin, l1, r1)) continue;
-        const int firstColumn = std::max(0, int(std::ceil(std::max(l0, l1) + kMargin)));
-        const int lastColumn = std::min(width - 1, int(std::floor(std::min(r0, r1) - kMargin)) - 1);
+        const int firstColumn = std::max(0, Index(std::ceil(std::max(l0, l1) + kMargin), width));
+        const int lastColumn = std::min(width - 1, Index(std::floor(std::min(r0, r1) - kMargin), width) - 1);
         float* row = nearest.data() + std::size_t(y) * std::size_t(width);
         for (int x = firstColumn; x <= lastColumn; ++x) {
             // Each plane's least value over the pixel (grown by the margin) is at a corner.
@@ -162,8 +166,10 @@ bool OcclusionBuffer::BoxHidden(const Mat4& clipFromModel, const Vec3& boxMin, c
         bottom = std::min(bottom, p.y), top = std::max(top, p.y);
         nearestPoint = std::max(nearestPoint, p.inverse);
     }
-    const int x0 = std::max(0, int(std::floor(left - kMargin))), x1 = std::min(width - 1, int(std::floor(right + kMargin)));
-    const int y0 = std::max(0, int(std::floor(bottom - kMargin))), y1 = std::min(height - 1, int(std::floor(top + kMargin)));
+    const int x0 = std::max(0, Index(std::floor(left - kMargin), width));
+    const int x1 = std::min(width - 1, Index(std::floor(right + kMargin), width));
+    const int y0 = std::max(0, Index(std::floor(bottom - kMargin), height));
+    const int y1 = std::min(height - 1, Index(std::floor(top + kMargin), height));
     // Wholly off the picture: not this test's to decide.
     if (x0 > x1 || y0 > y1) return false;
     const float needed = nearestPoint * (1.0f + kDepthMargin);
