@@ -490,17 +490,20 @@ TEST_F(RendererGl, ObjectsHiddenBehindASolidBoxChangeNoPixel) {
 }
 
 // The scene pass's savings (nearest first, the sky only where the town left
-// the far plane) must not show: the picture in the window and the resolved
-// depth are those of the frame drawn without them.
+// the far plane, the draws handed over in parts) must not show: the picture in
+// the window and the resolved depth are those of the frame drawn without them.
 TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
     const CSceneObject cube = store.nodes[1].objects[1];
     CSceneNode& node = store.nodes[1];
     node.objects.clear();
     node.aabbHalf = {100, 100, 100};
     // Overlapping cubes at several depths, listed far to near, with sky between them.
+    // Cubes and spheres in turn, so that the pass makes several draws.
+    const std::int32_t sphere = CResourceManager::Instance().GetMesh("MESHES/sphere.obj");
     for (int i = 0; i < 6; ++i) {
         CSceneObject o = cube;
         o.id = i + 1;
+        if (i % 2 == 1) o.meshIndex = sphere;
         const float half = 1.0f + 0.4f * float(i);
         o.aabbHalf = {half, half, half};
         for (int a = 0; a < 3; ++a) o.modelMatrix.m[a][a] = half;
@@ -510,22 +513,26 @@ TEST_F(RendererGl, DrawingOrderCutsChangeNoPixel) {
     }
     struct Cut {
         const char* name;
-        bool CRenderer::*flag;
+        void (*set)(CRenderer&, bool on);
     };
-    const Cut cuts[] = {{"nearest first", &CRenderer::drawNearToFar},
-                        {"sky after the scene", &CRenderer::skyAfterScene}};
+    const Cut cuts[] = {
+        {"nearest first", [](CRenderer& r, bool on) { r.drawNearToFar = on; }},
+        {"sky after the scene", [](CRenderer& r, bool on) { r.skyAfterScene = on; }},
+        // A part of a triangle: a flush after every draw.
+        {"in parts", [](CRenderer& r, bool on) { r.firstPartTriangles = on ? 1 : 0; }}};
     // The depth compared below is the resolve's copy.
     renderer.depthOfFieldReadsSamples = false;
     for (const Cut& cut : cuts) {
         for (int mode : {0, 2, 3}) {
             SCOPED_TRACE(std::string(cut.name) + ", mode " + std::to_string(mode));
             renderer.msaaMode = mode;
-            renderer.*cut.flag = false;
+            cut.set(renderer, false);
             Frame();
             const std::vector<unsigned char> without = ReadPicture(0, kWidth, kHeight);
             const float depthWithout = ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2);
-            renderer.*cut.flag = true;
+            cut.set(renderer, true);
             Frame();
+            EXPECT_GE(renderer.Batcher().batches.size(), 2u) << "nothing to hand over in parts";
             EXPECT_TRUE(ReadPicture(0, kWidth, kHeight) == without);
             EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, kWidth / 2, kHeight / 2), depthWithout);
             EXPECT_EQ(ReadDepth(renderer.PostFrameBuffer(0).framebuffer, 0, kHeight - 1), 1.0f) << "sky";

@@ -2,12 +2,14 @@
 
 #include "app/scene_scale.h"
 #include "app/screenshot.h"
+#include "app/texture_sampling.h"
 #include "culling/culling.h"
 #include "culling/sample_coverage.h"
 #include "effects/msaa_report.h"
 #include "platform/platform.h"
 #include "resources/resource_manager.h"
 #include "scene/draw_order.h"
+#include "scene/submission_parts.h"
 #include "shader/uniform_buffers.h"
 
 #include <GL/freeglut.h>
@@ -52,6 +54,8 @@ void CRenderer::InitDirectLight(const CLight& light) {
 
 void CRenderer::Init(int programCount) {
     BuildPrograms(programCount);
+    const auto* glRenderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+    firstPartTriangles = IsSoftwareRasterizer(glRenderer ? glRenderer : "") ? kFirstPartTriangles : 0;
     CResourceManager& resources = CResourceManager::Instance();
     skyboxMeshIndex = resources.GetMesh(kSkyboxMesh);
     skyboxTextureIndex = resources.GetCubeTexture(kSkyboxTexture);
@@ -245,6 +249,7 @@ void CRenderer::DrawScene() {
     const std::size_t window = std::size_t(blocksPerDraw) * sizeof(PerObjectBlock);
     frameBlocks.Upload(frameBlockBytes, batcher.batches.back().offset + window);
     long long draws = 0, triangles = 0;
+    SubmissionParts parts(firstPartTriangles);
     for (const DrawBatch& batch : batcher.batches) {
         glBindBufferRange(GL_UNIFORM_BUFFER, kPerObjectBinding, frameBlocks.Name(), GLintptr(batch.offset),
                           GLsizeiptr(window));
@@ -256,19 +261,22 @@ void CRenderer::DrawScene() {
             resources.meshes[meshIndex]->vertexCount != 0) {
             const CMesh& mesh = *resources.meshes[meshIndex];
             const auto level = std::size_t(batch.level);
+            long long drawn = 0;
             if (drawIndexed && mesh.indexedVao != 0 && level < mesh.levels.size()) {
                 const MeshLevel& indices = mesh.levels[level];
                 glBindVertexArray(mesh.indexedVao);
                 glDrawElementsInstanced(GL_TRIANGLES, GLsizei(indices.indexCount), GL_UNSIGNED_INT,
                                         reinterpret_cast<const void*>(std::size_t(indices.firstIndex) * 4),
                                         batch.count);
-                triangles += (long long)(indices.indexCount / 3) * batch.count;
+                drawn = (long long)(indices.indexCount / 3) * batch.count;
             } else {
                 glBindVertexArray(mesh.vao);
                 glDrawArraysInstanced(GL_TRIANGLES, 0, mesh.vertexCount, batch.count);
-                triangles += (long long)(mesh.vertexCount / 3) * batch.count;
+                drawn = (long long)(mesh.vertexCount / 3) * batch.count;
             }
+            triangles += drawn;
             ++draws;
+            if (parts.AfterDraw(drawn)) glFlush();
         }
     }
     frameStats.AddSceneCounts((long long)drawnObjects.size(), draws, triangles);

@@ -88,6 +88,11 @@ public:
     bool leaveOutHiddenObjects = true;
     // Off only to compare: objects in the batches' first-seen order instead of nearest first.
     bool drawNearToFar = true;
+    // Triangles in the scene pass's first part (see SubmissionParts); 0: one
+    // part. Init sets it for a software rasterizer only: graphics hardware
+    // starts on each draw as it comes.
+    long long firstPartTriangles = 0;
+    static constexpr long long kFirstPartTriangles = 1000;
     // Off only to compare: the sky drawn first over the whole frame, as a
     // clear, instead of after the scene where nothing else was drawn.
     bool skyAfterScene = true;
