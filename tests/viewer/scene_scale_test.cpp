@@ -48,21 +48,21 @@ std::vector<float> Windows(SceneScale& scale, const std::vector<float>& windowMs
 TEST(SceneScale, FallsAtOnceRisesStepByStepAndStaysWithinItsBounds) {
     SceneScale scale(SceneScaleRequest{}, kSoftware);
     // 100 ms: the pixels' share says 0.57 of the size; the next window settles.
-    EXPECT_EQ(Windows(scale, {100.0f, 100.0f}), (std::vector<float>{0.5f, 0.5f}));
-    // Still 100 ms: 0.29 asked for, the smallest given.
+    EXPECT_EQ(Windows(scale, {100.0f, 100.0f}), (std::vector<float>{0.55f, 0.55f}));
+    // Still 100 ms: 0.32 asked for, the smallest given.
     EXPECT_EQ(Windows(scale, {100.0f, 100.0f}), (std::vector<float>{0.4f, 0.4f}));
     EXPECT_EQ(Windows(scale, {100.0f}), std::vector<float>{0.4f}) << "never below the smallest";
     // Within the band: no change; well below it: up a step, a window to settle, the next.
     const std::vector<float> rising = Windows(scale, {30.0f, 10.0f, 10.0f, 10.0f});
     EXPECT_EQ(rising[0], 0.4f);
-    EXPECT_NEAR(rising[1], 0.5f, 1e-6f);
-    EXPECT_NEAR(rising[2], 0.5f, 1e-6f);
-    EXPECT_NEAR(rising[3], 0.6f, 1e-6f);
-    const std::vector<float> up = Windows(scale, std::vector<float>(10, 10.0f));
+    EXPECT_NEAR(rising[1], 0.45f, 1e-6f);
+    EXPECT_NEAR(rising[2], 0.45f, 1e-6f);
+    EXPECT_NEAR(rising[3], 0.5f, 1e-6f);
+    const std::vector<float> up = Windows(scale, std::vector<float>(21, 10.0f));
     EXPECT_NEAR(up.back(), 1.0f, 1e-6f) << "never above the window's size";
     // Slightly over the budget: one step down (once the fast aim has given up,
     // as the next test's table shows).
-    EXPECT_NEAR(Windows(scale, {40.0f, 40.0f, 25.0f, 25.0f, 40.0f}).back(), 0.9f, 1e-6f);
+    EXPECT_NEAR(Windows(scale, {40.0f, 40.0f, 25.0f, 25.0f, 40.0f, 40.0f, 36.0f}).back(), 0.95f, 1e-6f);
     // A single slow frame among quick ones does not move the median.
     SceneScale steady(SceneScaleRequest{}, kSoftware);
     for (int i = 0; i < SceneScale::kWindow * 4; ++i) EXPECT_FALSE(steady.OnFrame(i % 12 == 0 ? 500.0f : 15.0f));
@@ -78,19 +78,19 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
         float aimMs;
     } cases[] = {
         {"two cores: the fast aim would need less than its share, so thirty at once (as before)",
-         {100.0f, 100.0f, 100.0f}, {0.5f, 0.5f, 0.4f}, 33.0f},
+         {100.0f, 100.0f, 100.0f}, {0.55f, 0.55f, 0.4f}, 33.0f},
         {"five cores: sixty reached above the fast aim's share", {30.0f, 30.0f, 16.5f}, {0.7f, 0.7f, 0.7f}, 16.7f},
         {"down to the share, still slow there: back to the scale it came from, then thirty's steps",
-         {40.0f, 40.0f, 25.0f, 25.0f, 40.0f}, {0.6f, 0.6f, 1.0f, 1.0f, 0.9f}, 33.0f},
+         {40.0f, 40.0f, 25.0f, 25.0f, 40.0f, 40.0f, 36.0f}, {0.6f, 0.6f, 0.45f, 0.45f, 1.0f, 1.0f, 0.95f}, 33.0f},
         {"under thirty's aim, a frame that fits sixty at a large share takes the fast aim again",
-         {100.0f, 100.0f, 12.0f, 12.0f, 10.0f}, {0.5f, 0.5f, 0.5f, 0.5f, 0.6f}, 16.7f},
+         {100.0f, 100.0f, 12.0f, 12.0f, 10.0f}, {0.55f, 0.55f, 0.55f, 0.55f, 0.6f}, 16.7f},
         {"under thirty's aim below the share, quick frames only step up", {100.0f, 100.0f, 100.0f, 100.0f, 10.0f},
-         {0.5f, 0.5f, 0.4f, 0.4f, 0.5f}, 33.0f},
+         {0.55f, 0.55f, 0.4f, 0.4f, 0.45f}, 33.0f},
         {"the fast aim within its band keeps the scale", {16.0f, 13.0f}, {1.0f, 1.0f}, 16.7f},
         {"a median just over thirty's aim brings the scale down, so it settles within the budget",
-         {100.0f, 100.0f, 30.0f, 34.0f}, {0.5f, 0.5f, 0.5f, 0.4f}, 33.0f},
+         {100.0f, 100.0f, 30.0f, 34.0f}, {0.55f, 0.55f, 0.55f, 0.5f}, 33.0f},
         {"under the fast aim, quick frames step up one at a time", {30.0f, 30.0f, 5.0f, 5.0f, 5.0f},
-         {0.7f, 0.7f, 0.8f, 0.8f, 0.9f}, 16.7f},
+         {0.7f, 0.7f, 0.75f, 0.75f, 0.8f}, 16.7f},
     };
     for (const auto& c : cases) {
         SceneScale scale(SceneScaleRequest{}, kSoftware);
@@ -100,7 +100,7 @@ TEST(SceneScale, AimsAtSixtyWhileTheShareAllowsElseAtThirty) {
         EXPECT_EQ(scale.AimMs(), c.aimMs) << c.what;
     }
     const SceneScale software(SceneScaleRequest{}, kSoftware);
-    EXPECT_NE(software.Line().find("within 16.7 ms while that leaves at least 50 % of it, else within 33 ms"),
+    EXPECT_NE(software.Line().find("within 16.7 ms while that leaves at least 45 % of it, else within 33 ms"),
               std::string::npos)
         << software.Line();
 }
@@ -117,6 +117,7 @@ TEST(SceneScale, TriesTheFastAimAgainAfterASlowSpellLessOftenEachTime) {
         float aimMs, scale;  // where it settles
     } machines[] = {
         {"five cores: 12 + 12 s^2 ms", 12.0f, 12.0f, 16.7f, 0.6f},
+        {"five cores, half the window just over sixty's aim: 3 + 56 s^2 ms", 3.0f, 56.0f, 16.7f, 0.45f},
         {"two cores: 16 + 60 s^2 ms", 16.0f, 60.0f, 33.0f, 0.5f},
         {"in between: 20 + 12 s^2 ms, thirty where the slow spell left it", 20.0f, 12.0f, 33.0f, 0.7f},
     };

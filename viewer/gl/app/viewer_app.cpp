@@ -79,8 +79,15 @@ void Display(ViewerProgram& app) {
         renderer.DrawFrame();
     ++app.framesDrawn;
     const double now = double(ClockTicks()) / double(ClockFrequency());
-    if (app.lastFrameSeconds >= 0.0 && app.sceneScale.OnFrame(float((now - app.lastFrameSeconds) * 1000.0)))
-        renderer.SetSceneScale(app.sceneScale.Scale());
+    const float aimBefore = app.sceneScale.AimMs();
+    const bool rescaled =
+        app.lastFrameSeconds >= 0.0 && app.sceneScale.OnFrame(float((now - app.lastFrameSeconds) * 1000.0));
+    if (rescaled) renderer.SetSceneScale(app.sceneScale.Scale());
+    // The scale's decisions, to tell a slow spell from a machine too slow for the aim.
+    if (options.bench && (rescaled || app.sceneScale.AimMs() != aimBefore))
+        std::printf("Bench scale: frame %lld, median %.1f ms, aim %.1f -> %.1f ms, scale %.0f %%\n", app.framesDrawn,
+                    double(app.sceneScale.LastMedianMs()), double(aimBefore), double(app.sceneScale.AimMs()),
+                    double(app.sceneScale.Scale()) * 100.0);
     app.lastFrameSeconds = now;
 
     app.frameRate.OnFrame(ClockTicks(), ClockFrequency());

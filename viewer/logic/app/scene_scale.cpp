@@ -69,6 +69,7 @@ bool SceneScale::OnFrame(float frameMs) {
     if (int(recent.size()) < kWindow) return false;
     std::nth_element(recent.begin(), recent.begin() + kWindow / 2, recent.end());
     const float median = recent[kWindow / 2];
+    lastMedian = median;
     recent.clear();
     if (settling) {
         settling = false;

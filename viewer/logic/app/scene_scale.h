@@ -23,7 +23,9 @@ class SceneScale {
 public:
     static constexpr float kBudgetMs = 33.0f;
     static constexpr float kFastBudgetMs = 16.7f;
-    static constexpr float kFastSmallest = 0.5f;
+    // Five cores' llvmpipe took 17-18 ms at half the size at the heavier
+    // start views, just over the aim; 45 % holds it there.
+    static constexpr float kFastSmallest = 0.45f;
     // Windows the thirty-a-second aim holds before the fast aim is tried
     // again (a slow spell, such as the town streaming in, may have made it
     // give up); doubled after each try that fails, up to kMostRetryWindows.
@@ -32,7 +34,9 @@ public:
     // Two fifths: at half the size, the pixels of two cores' llvmpipe were
     // still over the budget at the heavier start views and on a walk.
     static constexpr float kSmallest = 0.4f;
-    static constexpr float kStep = 0.1f;
+    // Fine enough that the frame settles near its aim: a step costs a fifth
+    // to a quarter more pixels at the small shares.
+    static constexpr float kStep = 0.05f;
     // Frames a decision takes: their median frame time is what counts.
     static constexpr int kWindow = 12;
 
@@ -49,6 +53,8 @@ public:
     // change the next window is let pass (the buffers are new, the modes may
     // have changed) before the next decision.
     bool OnFrame(float frameMs);
+    // The median of the last window decided on (0 before the first).
+    float LastMedianMs() const { return lastMedian; }
 
 private:
     float scale = 1.0f;
@@ -62,6 +68,7 @@ private:
     int steadyWindows = 0;
     int retryWindows = kRetryWindows;
     std::vector<float> recent;
+    float lastMedian = 0.0f;
     std::string line;
 };
 
