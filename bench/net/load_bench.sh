@@ -7,7 +7,10 @@
 # the runs interleaved, so that the ratios hold on a loaded machine. Each line
 # of the summary gives replies per second and CPU (user + system) per reply.
 # The delayed replies are set against net_delay_server, a one-thread timerfd
-# server that only delays, with the same client in the same run.
+# server that only delays, with the same client in the same run; their times
+# run to the kernel's receipt of each reply at the client (its receive stamp),
+# with the time to when the client read it beside them ("as read"): with 500
+# connections on two client cores the client's own backlog is part of that.
 # Usage: bench/net/load_bench.sh [seconds per run, default 10]
 # Environment: SERVER_CORES (the core sets to run on, default "8 8-11"),
 # CLIENT_CORES (default 12-14), REPEAT (default 2), SERVERS (builds to set
@@ -50,6 +53,16 @@ per_reply() { awk -v t="$1" -v r="$2" -v hz="$(getconf CLK_TCK)" 'BEGIN { printf
 # record CASE WHO RATE CPU_US: one line of the summary.
 record() { echo "$1|$2|$3|$4" >> "$results"; }
 
+# record_worst CASE WHO OUTPUT: the worst delayed reply, received and as read.
+record_worst() {
+  local worst read
+  worst="$(echo "$3" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
+  read="$(echo "$3" | sed -n 's/^as read by this client, over the ping:.* max \([0-9.]*\).*/\1/p')"
+  record "$1" "$2 worst over ping ms" "${worst:-?}" 0
+  [ -n "$read" ] && record "$1" "$2 worst as read ms" "$read" 0
+  return 0
+}
+
 # load CASE PID ARGS...: voln-load against $port, with the CPU per reply of PID.
 load() {
   local name="$1" pid="$2"
@@ -59,15 +72,13 @@ load() {
   before="$(cpu_ticks "$pid")"
   out="$(taskset -c "$client_cores" "$bin/voln-load" --port "$port" --threads 3 --seconds "$secs" "$@" || true)"
   after="$(cpu_ticks "$pid")"
-  echo "$out" | sed -n '2,5p'
+  echo "$out" | sed -n '2,6p'
   replies="$(echo "$out" | sed -n 's/^replies \([0-9]*\) .*/\1/p')"
   rate="$(echo "$out" | sed -n 's/^replies [0-9]* (\([0-9]*\)\/s).*/\1/p')"
   cpu="$(per_reply $((after - before)) "${replies:-0}")"
   echo "cpu: $(ticks_ms $((after - before))) ms, $cpu µs per reply"
   record "$name, cores $cores" "$who" "${rate:-0}" "$cpu"
-  local worst
-  worst="$(echo "$out" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
-  case " $* " in *" --ping "*) [ -n "$worst" ] && record "$name, cores $cores" "$who worst over ping ms" "$worst" 0 ;; esac
+  case " $* " in *" --ping "*) record_worst "$name, cores $cores" "$who" "$out" ;; esac
   return 0
 }
 
@@ -177,9 +188,8 @@ for round in $(seq "$repeat"); do
     echo "== one-thread timerfd delay server"
     before="$(cpu_ticks "$delay_pid")"
     out="$(taskset -c "$client_cores" "$bin/voln-load" --port "$port" --threads 3 --seconds "$secs" --connections 500 --mix greeting --ping 100 || true)"
-    echo "$out" | sed -n '2,5p'
-    worst="$(echo "$out" | sed -n 's/.*over the ping of [0-9.]* ms:.* max \([0-9.]*\).*/\1/p')"
-    record "ping 100, 500 connections, Greeting, cores $cores" "timerfd delay server worst over ping ms" "${worst:-?}" 0
+    echo "$out" | sed -n '2,6p'
+    record_worst "ping 100, 500 connections, Greeting, cores $cores" "timerfd delay server" "$out"
     stop "$delay_pid"
   done
 done

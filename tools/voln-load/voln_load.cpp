@@ -16,6 +16,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <random>
 #include <set>
 #include <string>
@@ -54,7 +56,9 @@ constexpr const char* kUsage =
         "               to B node ids the connection has not seen), WholeScene and\n"
         "               Greeting requests\n"
         "  --spread S   request points are drawn in [-S, S] on x and z\n"
-        "  --ping MS    the server's configured delay, subtracted in the report\n"
+        "  --ping MS    the server's configured delay, subtracted in the report;\n"
+        "               each reply's time is then taken when the kernel received\n"
+        "               it, so this client's own backlog is not counted\n"
         "  --help       show this text and end\n"
         "  --version    show the version and end\n";
 
@@ -125,12 +129,16 @@ struct Tally {
     uint64_t bytes = 0;
     uint64_t errors = 0;
     std::vector<uint32_t> latencyUs;
+    // Up to when the reply was read here; only kept when latencyUs counts
+    // up to the kernel's receipt.
+    std::vector<uint32_t> readUs;
     std::string firstError;
     void Merge(Tally&& t) {
         replies += t.replies;
         bytes += t.bytes;
         errors += t.errors;
         latencyUs.insert(latencyUs.end(), t.latencyUs.begin(), t.latencyUs.end());
+        readUs.insert(readUs.end(), t.readUs.begin(), t.readUs.end());
         if (firstError.empty()) firstError = std::move(t.firstError);
     }
 };
@@ -148,6 +156,8 @@ struct LoadConnection {
     std::vector<uint32_t> followUp;
     std::set<uint32_t> seen;
     Clock::time_point sentAt;
+    // When the kernel received the bytes of the last read (steady clock).
+    std::optional<Clock::time_point> arrivedAt;
     long sent = 0;
 };
 
@@ -170,6 +180,7 @@ public:
             c.fd = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
             int on = 1;
             setsockopt(c.fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+            if (options_.pingMs > 0) setsockopt(c.fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
             int r = connect(c.fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
             if (r != 0 && errno != EINPROGRESS) {
                 Fail(c, std::string("connect: ") + std::strerror(errno));
@@ -235,6 +246,32 @@ private:
         }
         Want(c, false);
     }
+    // recv, and with receive stamps on, the time the kernel took the bytes in.
+    ssize_t Receive(LoadConnection& c, uint8_t* buf, size_t size) {
+        if (options_.pingMs <= 0) return recv(c.fd, buf, size, 0);
+        iovec into{buf, size};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+        msghdr m{};
+        m.msg_iov = &into;
+        m.msg_iovlen = 1;
+        m.msg_control = control;
+        m.msg_controllen = sizeof control;
+        ssize_t r = recvmsg(c.fd, &m, 0);
+        if (r <= 0) return r;
+        c.arrivedAt.reset();
+        for (cmsghdr* h = CMSG_FIRSTHDR(&m); h; h = CMSG_NXTHDR(&m, h)) {
+            if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS || h->cmsg_len < CMSG_LEN(sizeof(timespec)))
+                continue;
+            timespec stamp, wall;
+            std::memcpy(&stamp, CMSG_DATA(h), sizeof stamp);
+            clock_gettime(CLOCK_REALTIME, &wall);
+            const Clock::time_point now = Clock::now();
+            const auto ago = std::chrono::seconds(wall.tv_sec - stamp.tv_sec) + std::chrono::nanoseconds(wall.tv_nsec - stamp.tv_nsec);
+            // A wall clock set back meanwhile: the read time is all there is.
+            if (ago.count() >= 0) c.arrivedAt = now - std::chrono::duration_cast<Clock::duration>(ago);
+        }
+        return r;
+    }
     float Coordinate() { return std::uniform_real_distribution<float>(-options_.spread, options_.spread)(rng_); }
     void NextRequest(LoadConnection& c, Clock::time_point deadline) {
         if ((options_.count > 0 && c.sent >= options_.count) || Clock::now() >= deadline) return Finish(c);
@@ -264,7 +301,7 @@ private:
         if ((events & EPOLLOUT) && c.outAt < c.out.size()) Flush(c);
         if (c.done || !(events & (EPOLLIN | EPOLLHUP | EPOLLERR))) return;
         uint8_t buf[65536];
-        ssize_t r = recv(c.fd, buf, sizeof buf, 0);
+        ssize_t r = Receive(c, buf, sizeof buf);
         if (r < 0 && errno == EAGAIN) return;
         if (r <= 0) return Fail(c, "server closed the connection");
         c.in.insert(c.in.end(), buf, buf + r);
@@ -272,13 +309,16 @@ private:
         if (frame.status == wire::FrameStatus::InvalidLength) return Fail(c, "reply with an invalid length");
         if (frame.status != wire::FrameStatus::Complete) return;
         if (frame.size != c.in.size()) return Fail(c, "more bytes than one reply");
-        auto latency = std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - c.sentAt).count();
+        const Clock::time_point readAt = Clock::now();
+        auto latency = std::chrono::duration_cast<std::chrono::microseconds>(c.arrivedAt.value_or(readAt) - c.sentAt).count();
+        auto readLatency = std::chrono::duration_cast<std::chrono::microseconds>(readAt - c.sentAt).count();
         std::string problem = CheckReply(c.waitingFor, c.in, c.requested);
         if (!problem.empty()) return Fail(c, problem);
         if (c.greeted) {
             ++tally_.replies;
             tally_.bytes += c.in.size();
-            tally_.latencyUs.push_back(static_cast<uint32_t>(std::min<int64_t>(latency, UINT32_MAX)));
+            tally_.latencyUs.push_back(static_cast<uint32_t>(std::clamp<int64_t>(latency, 0, UINT32_MAX)));
+            if (c.arrivedAt) tally_.readUs.push_back(static_cast<uint32_t>(std::clamp<int64_t>(readLatency, 0, UINT32_MAX)));
         }
         c.greeted = true;
         if (c.waitingFor == static_cast<uint8_t>(wire::MessageType::Nodes)) {
@@ -349,6 +389,13 @@ int main(int argc, char** argv) {
     std::printf("latency ms: min %.3f p50 %.3f p99 %.3f p99.9 %.3f max %.3f\n", least, p50, p99, p999, most);
     std::printf("over the ping of %g ms: min %.3f p50 %.3f p99 %.3f p99.9 %.3f max %.3f\n", o.pingMs, least - o.pingMs,
                 p50 - o.pingMs, p99 - o.pingMs, p999 - o.pingMs, most - o.pingMs);
+    if (!all.readUs.empty()) {
+        // What this client's own backlog added: the time each reply waited to be read.
+        std::sort(all.readUs.begin(), all.readUs.end());
+        std::printf("as read by this client, over the ping: p50 %.3f p99 %.3f max %.3f\n",
+                    Percentile(all.readUs, 50) - o.pingMs, Percentile(all.readUs, 99) - o.pingMs,
+                    all.readUs.back() / 1000.0 - o.pingMs);
+    }
     std::printf("errors %llu%s%s\n", static_cast<unsigned long long>(all.errors), all.errors ? ": " : "",
                 all.firstError.c_str());
     return all.errors == 0 && all.replies > 0 ? 0 : 1;
