@@ -53,6 +53,12 @@ TEST(LeaveOutHidden, NothingGoesWithoutAnOccluder) {
     // A building behind the eye hides nothing before it.
     visible = {At(1, 1, {0, 0, -40}), At(2, 0, {0, 0, 12})};
     EXPECT_EQ(LeaveOutHidden(visible, ProjectionView(), Meshes(), buffer), 0u);
+    // Nor does a mirrored one: its walls facing the eye are culled as back faces.
+    visible = {At(1, 1, {0, 0, -40}), At(2, 0, {0, 0, -12})};
+    visible[1].modelMatrix.m[0][0] = -1.0f;
+    EXPECT_EQ(LeaveOutHidden(visible, ProjectionView(), Meshes(), buffer), 0u);
+    visible[1].modelMatrix.m[2][2] = -1.0f;  // turned half round instead
+    EXPECT_EQ(LeaveOutHidden(visible, ProjectionView(), Meshes(), buffer), 1u);
 }
 
 }  // namespace

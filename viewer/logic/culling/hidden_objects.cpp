@@ -10,12 +10,21 @@ const MeshBoxes* BoxesOf(const CSceneObject& object, const std::vector<MeshBoxes
     return index < meshes.size() ? &meshes[index] : nullptr;
 }
 
+// A mirrored placement turns the faces' winding, so the walls facing the eye
+// would be culled as back faces: such an object hides nothing.
+bool KeepsWinding(const Mat4& m) {
+    const float det = m.m[0][0] * (m.m[1][1] * m.m[2][2] - m.m[2][1] * m.m[1][2]) -
+                      m.m[1][0] * (m.m[0][1] * m.m[2][2] - m.m[2][1] * m.m[0][2]) +
+                      m.m[2][0] * (m.m[0][1] * m.m[1][2] - m.m[1][1] * m.m[0][2]);
+    return det > 0.0f;
+}
+
 // How much the solid box can hide: its thinnest extent over its centre's eye
 // depth, so that slabs underfoot and boards rank below blocks; 0 for one
 // behind the eye or without a solid box.
 float ScreenReach(const CSceneObject& object, const MeshBoxes& boxes, const Mat4& projectionView) {
     const ObjBounds& solid = boxes.solid;
-    if (solid.empty) return 0.0f;
+    if (solid.empty || !KeepsWinding(object.modelMatrix)) return 0.0f;
     const Mat4 clipFromModel = projectionView * object.modelMatrix;
     const Vec4 centre = clipFromModel * Vec4{(solid.min.x + solid.max.x) * 0.5f, (solid.min.y + solid.max.y) * 0.5f,
                                              (solid.min.z + solid.max.z) * 0.5f, 1.0f};
