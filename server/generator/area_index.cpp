@@ -403,10 +403,34 @@ bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap,
     // cap. First bounds from the counts of square blocks of cells about the
     // point: block t holds the cap, block t - 1 does not.
     const int64_t qc = CellAlong(x, originX_, columns_), qr = CellAlong(z, originZ_, rows_);
-    int64_t t = 0, top = std::max(columns_, rows_);
+    auto holds = [&](int64_t b) { return CountIn(qc - b, qc + b, qr - b, qr + b) >= cap; };
+    // The smallest block that holds the cap (or the grid's end), searched from
+    // a guess by the grid's mean count per cell in steps that double: in an
+    // even town two or three counts rather than a dozen, each a miss in a
+    // large town's table.
+    const int64_t last = std::max(columns_, rows_);
+    const double perCell = double(points_.size()) / (double(columns_) * double(rows_));
+    const int64_t guess = int64_t(std::clamp(std::ceil((std::sqrt(double(cap) / perCell) - 1) / 2), 0.0, double(last)));
+    int64_t t, top;  // the block sought lies in [t, top]
+    if (holds(guess)) {
+        top = guess;
+        int64_t step = 1, below = guess - 1;
+        for (; below >= 0 && holds(below); below = top - step) {
+            top = below;
+            step *= 2;
+        }
+        t = std::max<int64_t>(below + 1, 0);
+    } else {
+        t = std::min(guess + 1, last);
+        top = t;
+        for (int64_t step = 2; top < last && !holds(top); step *= 2) {
+            t = top + 1;
+            top = std::min(top + step, last);
+        }
+    }
     while (t < top) {
         const int64_t mid = (t + top) / 2;
-        if (CountIn(qc - mid, qc + mid, qr - mid, qr + mid) >= cap)
+        if (holds(mid))
             top = mid;
         else
             t = mid + 1;

@@ -150,9 +150,10 @@ std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float
 std::vector<const SceneObject*> Scene::FindObjectsAround(float x, float y, float z, float radius, int32_t limit) const {
     thread_local std::vector<uint32_t> found;
     QueryIndex().Find(x, y, z, radius, limit, found);
-    std::vector<const SceneObject*> out;
-    out.reserve(found.size());
-    for (uint32_t index : found) out.push_back(&objects_[index]);
+    // Sized first: a plain loop over the indices is vectorized, push_back's is not.
+    std::vector<const SceneObject*> out(found.size());
+    const SceneObject* const first = objects_.data();
+    for (size_t k = 0; k < found.size(); ++k) out[k] = first + found[k];
     return out;
 }
 
