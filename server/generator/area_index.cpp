@@ -14,6 +14,8 @@ namespace {
 
 // Points per cell on average: a capped query of 100 reads a few dozen cells.
 constexpr double kPointsPerCell = 8;
+// Caps up to this are looked for among the cells next to the point's first.
+constexpr size_t kFewAtMost = 16;
 // Index lists at least this long are sorted by radix, the rest by comparison.
 constexpr size_t kRadixFrom = 512;
 
@@ -334,6 +336,7 @@ void AreaIndex::Find(float x, float y, float z, float radius, int32_t limit, std
         return;
     }
 
+    if (finitePoint && columns_ > 0 && cap <= kFewAtMost && FindFew(x, yy, z, R, cap, out)) return;
     if (finitePoint && columns_ > 0 && FindNearest(x, yy, z, R, cap, out)) return;
     // A point at infinity is as far from every point, or the disc that holds
     // the cap reaches the radius: all within R are weighed.
@@ -386,6 +389,80 @@ void AreaIndex::WeighPoints(const Ground* __restrict points, const uint32_t* __r
     const bool wide = HasWideWeighing() && !narrowWeighing.load(std::memory_order_relaxed);
     (wide ? WeighWide<Ground> : WeighNarrow<Ground>)(points, count, at, x, yy, z, within2, scale, lastKey, d2, item);
     std::copy_n(indices, count, index);
+}
+
+bool AreaIndex::FindFew(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const {
+    const double gx = (x - originX_) / cell_, gz = (z - originZ_) / cell_;
+    // Off the grid, the cells next to the nearest are not the nearest cells.
+    if (!(gx >= 0 && gx < double(columns_) && gz >= 0 && gz < double(rows_))) return false;
+    constexpr int32_t kAround = 2;  // the 5 x 5 cells about the point's
+    const int32_t qc = int32_t(gx), qr = int32_t(gz);
+    const int32_t c0 = std::max(qc - kAround, 0), c1 = std::min(qc + kAround, columns_ - 1);
+    const int32_t r0 = std::max(qr - kAround, 0), r1 = std::min(qr + kAround, rows_ - 1);
+    // Cell decisions leave this slack in the plane (cell edges and the
+    // points' cells are both found with rounding); distances are compared
+    // with a margin far beyond the rounding of any of them.
+    const double slack = Slack(R, x, z), margin = 1 + 1e-12;
+    auto beyond = [&](double plane) {  // the least distance of a point at least plane away in the plane
+        const double p = std::max(plane - slack, 0.0);
+        return std::sqrt(p * p + yy);
+    };
+    struct Near {
+        double least;
+        int32_t column, row;
+    };
+    Near cells[(2 * kAround + 1) * (2 * kAround + 1)];
+    size_t count = 0;
+    for (int32_t row = r0; row <= r1; ++row)
+        for (int32_t column = c0; column <= c1; ++column) {
+            const double left = originX_ + double(column) * cell_, bottom = originZ_ + double(row) * cell_;
+            const double dx = std::max({left - x, x - (left + cell_), 0.0});
+            const double dz = std::max({bottom - z, z - (bottom + cell_), 0.0});
+            Near c{beyond(std::sqrt(dx * dx + dz * dz)), column, row};
+            size_t k = count++;
+            for (; k > 0 && cells[k - 1].least > c.least; --k) cells[k] = cells[k - 1];
+            cells[k] = c;
+        }
+    // Every point outside those cells lies at least this far.
+    const double inf = std::numeric_limits<double>::infinity();
+    const double outside =
+        beyond(std::min({c0 > 0 ? x - (originX_ + double(c0) * cell_) : inf,
+                         c1 < columns_ - 1 ? originX_ + double(c1 + 1) * cell_ - x : inf,
+                         r0 > 0 ? z - (originZ_ + double(r0) * cell_) : inf,
+                         r1 < rows_ - 1 ? originZ_ + double(r1 + 1) * cell_ - z : inf}));
+
+    // The cap nearest so far, by distance then index.
+    Candidate best[kFewAtMost];
+    size_t held = 0, within = 0;
+    const double R2 = R * R;
+    for (size_t k = 0; k < count; ++k) {
+        if (held == cap && cells[k].least > best[cap - 1].distance * margin) break;
+        const Span s = RowSpan(cells[k].row, cells[k].column, cells[k].column);
+        for (uint32_t p = s.first; p < s.last; ++p) {
+            const double dx = double(points_[p].x) - x, dz = double(points_[p].z) - z;
+            const double d2 = dx * dx + yy + dz * dz;
+            if (d2 > R2 * margin) continue;  // beyond R, by more than rounding
+            if (held == cap && d2 > best[cap - 1].distance * best[cap - 1].distance * margin) {
+                within += d2 < R2 / margin || std::sqrt(d2) <= R;
+                continue;
+            }
+            const double d = std::sqrt(d2);
+            if (!(d <= R)) continue;
+            ++within;
+            const Candidate c{d, indices_[p]};
+            if (held == cap && !Before(c.distance, c.index, best[cap - 1].distance, best[cap - 1].index)) continue;
+            size_t j = held < cap ? held++ : cap - 1;
+            for (; j > 0 && Before(c.distance, c.index, best[j - 1].distance, best[j - 1].index); --j)
+                best[j] = best[j - 1];
+            best[j] = c;
+        }
+    }
+    // Settled only when more than the cap lie within R (else the answer is
+    // in index order) and nothing outside the cells can come nearer.
+    if (held < cap || within <= cap || !(outside > best[cap - 1].distance * margin)) return false;
+    out.resize(cap);
+    for (size_t k = 0; k < cap; ++k) out[k] = best[k].index;
+    return true;
 }
 
 bool AreaIndex::FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const {

@@ -55,6 +55,10 @@ private:
     // would reach the radius or rounding could blur it: then everything
     // within the radius is weighed.
     bool FindNearest(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const;
+    // The same for a cap of a few about a point on the grid: the cells about
+    // the point's are visited nearest first, each point weighed by its
+    // distance. False when those cells cannot settle the answer.
+    bool FindFew(double x, double yy, double z, double R, size_t cap, std::vector<uint32_t>& out) const;
     // Points in the cells wholly within distance r in the plane of (x, z).
     uint64_t CountWhollyWithin(double x, double z, double r) const;
 
