@@ -72,10 +72,10 @@ ServerLink::~ServerLink() {
 bool ServerLink::Connect(const std::string& address, int port) {
     connected = false;
     lostReason.clear();
-    Print("\nInitialising Winsock...");
     // The only start-up sockets need here: a dead peer must not kill the process.
     std::signal(SIGPIPE, SIG_IGN);
-    Print("OK\n");
+    // One write, so that the drawing thread's start-up lines cannot land inside it.
+    Print("\nInitialising Winsock...OK\n");
     return Open(address, port, true);
 }
 
