@@ -53,7 +53,9 @@ at_least() { python3 -c "import sys; sys.exit(0 if float('$1') >= float('$2') el
 # vexo_08: its title at start-up, then '2' pressed $1 times before the last frame.
 run08() {
   local presses=$1 shot=$2 window pid name title
-  "$vexo08" --server "127.0.0.1:$port" --frames 40 --screenshot "$shot" >"$shot.log" 2>&1 &
+  # Enough frames that the window outlives the search for it: a fast frame
+  # made 40 of them end before a loaded machine's search ran.
+  "$vexo08" --server "127.0.0.1:$port" --frames 150 --screenshot "$shot" >"$shot.log" 2>&1 &
   pid=$!
   scratch_track "$pid"
   window=$(find_window '^vexo8: ')
