@@ -8,7 +8,8 @@
 # client's: with too few client cores the client sets the pace.
 # Usage: bench/net/area_wire_bench.sh [seconds per run, default 8]
 # Environment: SIZE (the field, default 200), SERVER_CORES (default 8-11),
-# CLIENT_CORES (default 12-14; one client thread a core), REPEAT (default 2).
+# CLIENT_CORES (default 12-14; one client thread a core), REPEAT (default 2),
+# LIMITS (the ObjectsLimit values, default "100 3000").
 # Needs a build with the town content in build/town.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/../.." && pwd)"
@@ -28,7 +29,7 @@ source "$root/bench/net/bench_processes.sh"
 echo "machine: $(nproc) x $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //'), $(date -u '+%Y-%m-%d %H:%M'), load $(cut -d' ' -f1-3 /proc/loadavg), town $size x $size, server cores $cores, client cores $client_cores, $repeat rounds of $secs s"
 # Each server builds its town once per cap, not once per round (a 1000 x 1000
 # town takes a while); both stay up, idle, while the other is measured.
-for limit in 100 3000; do
+for limit in ${LIMITS:-100 3000}; do
   listen_ports=() spids=()
   for program in server net_rtree_area_server; do
     started="$(date +%s)"
