@@ -152,10 +152,11 @@ int CRenderer::BuildVisibleList(CSceneStore& store, CCamera& camera, const CLigh
 void CRenderer::LeaveOutHiddenObjects(const CullingView& frame) {
     if (!leaveOutHiddenObjects || frame.cullingMode != kCullingNodes) return;
     const CResourceManager& resources = CResourceManager::Instance();
-    meshBoxes.resize(resources.meshes.size());
-    for (std::size_t i = 0; i < resources.meshes.size(); ++i) {
+    // The catalogue only appends, each mesh whole before it is listed: only
+    // the meshes new since the last frame need their boxes taken.
+    for (std::size_t i = meshBoxes.size(); i < resources.meshes.size(); ++i) {
         const CMesh* mesh = resources.meshes[i].get();
-        meshBoxes[i] = mesh && mesh->vertexCount != 0 ? MeshBoxes{mesh->bounds, mesh->solidBox} : MeshBoxes{};
+        meshBoxes.push_back(mesh && mesh->vertexCount != 0 ? MeshBoxes{mesh->bounds, mesh->solidBox} : MeshBoxes{});
     }
     objectsHidden += (long long)LeaveOutHidden(visibleObjects, frame.projectionView, meshBoxes, occlusion);
 }
