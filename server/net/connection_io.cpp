@@ -4,10 +4,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "message_codec.h"
 #include "message_framing.h"
+#include "socket_util.h"
 
 namespace net {
 
@@ -50,15 +50,9 @@ ReadOutcome ReadAvailable(Connection& c, std::vector<uint8_t>& scratch, size_t m
         if (clock) {
             // The stamp of the last bytes read: no earlier byte came later.
             std::optional<ArrivalClock::Wall::time_point> stamp;
-            for (cmsghdr* h = CMSG_FIRSTHDR(&m); h; h = CMSG_NXTHDR(&m, h)) {
-                if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS ||
-                    h->cmsg_len < CMSG_LEN(sizeof(timespec)))
-                    continue;
-                timespec t;
-                std::memcpy(&t, CMSG_DATA(h), sizeof t);
+            if (const std::optional<timespec> t = ReceiveStampOf(m))
                 stamp = ArrivalClock::Wall::time_point(std::chrono::duration_cast<ArrivalClock::Wall::duration>(
-                    std::chrono::seconds(t.tv_sec) + std::chrono::nanoseconds(t.tv_nsec)));
-            }
+                    std::chrono::seconds(t->tv_sec) + std::chrono::nanoseconds(t->tv_nsec)));
             c.arrivedAt = clock->Arrived(stamp);
         }
         return ReadOutcome::Data;

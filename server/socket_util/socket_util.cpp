@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -47,4 +48,16 @@ std::string FormatAddress(in_addr address) {
         text += std::to_string(bytes[i]);
     }
     return text;
+}
+
+std::optional<timespec> ReceiveStampOf(msghdr& message) {
+    std::optional<timespec> stamp;
+    for (cmsghdr* h = CMSG_FIRSTHDR(&message); h; h = CMSG_NXTHDR(&message, h)) {
+        if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS || h->cmsg_len < CMSG_LEN(sizeof(timespec)))
+            continue;
+        timespec t;
+        std::memcpy(&t, CMSG_DATA(h), sizeof t);
+        stamp = t;
+    }
+    return stamp;
 }

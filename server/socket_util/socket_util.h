@@ -1,7 +1,15 @@
 #pragma once
 #include <netinet/in.h>
+#include <sys/socket.h>
+#include <time.h>
+
+#include <optional>
 #include <string>
 #include <string_view>
+
+// The kernel's receive stamp (SO_TIMESTAMPNS, wall-clock time) in the control
+// data a recvmsg filled in, that of the last bytes read; none without one.
+std::optional<timespec> ReceiveStampOf(msghdr& message);
 
 // Prepares the process for sockets. On Linux there is no library to start:
 // a peer that goes away must not kill the server, so SIGPIPE is ignored (and

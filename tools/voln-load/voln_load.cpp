@@ -28,6 +28,7 @@
 #include "message_framing.h"
 #include "reply_check.h"
 #include "short_slice.h"
+#include "socket_util.h"
 
 namespace {
 
@@ -259,14 +260,11 @@ private:
         ssize_t r = recvmsg(c.fd, &m, 0);
         if (r <= 0) return r;
         c.arrivedAt.reset();
-        for (cmsghdr* h = CMSG_FIRSTHDR(&m); h; h = CMSG_NXTHDR(&m, h)) {
-            if (h->cmsg_level != SOL_SOCKET || h->cmsg_type != SCM_TIMESTAMPNS || h->cmsg_len < CMSG_LEN(sizeof(timespec)))
-                continue;
-            timespec stamp, wall;
-            std::memcpy(&stamp, CMSG_DATA(h), sizeof stamp);
+        if (const std::optional<timespec> stamp = ReceiveStampOf(m)) {
+            timespec wall;
             clock_gettime(CLOCK_REALTIME, &wall);
             const Clock::time_point now = Clock::now();
-            const auto ago = std::chrono::seconds(wall.tv_sec - stamp.tv_sec) + std::chrono::nanoseconds(wall.tv_nsec - stamp.tv_nsec);
+            const auto ago = std::chrono::seconds(wall.tv_sec - stamp->tv_sec) + std::chrono::nanoseconds(wall.tv_nsec - stamp->tv_nsec);
             // A wall clock set back meanwhile: the read time is all there is.
             if (ago.count() >= 0) c.arrivedAt = now - std::chrono::duration_cast<Clock::duration>(ago);
         }
