@@ -5,8 +5,6 @@
 // with the server (area_wire_bench.sh).
 // Usage: net_rtree_area_server, from a run-time folder like the server's;
 // runs until SIGINT or SIGTERM.
-#include <malloc.h>
-
 #include <cstdio>
 #include <cstring>
 #include <thread>
@@ -18,6 +16,7 @@
 #include "network_engine.h"
 #include "payloads.h"
 #include "random.h"
+#include "reply_allocator.h"
 #include "request_handler.h"
 #include "rtree_nearest.h"
 #include "server_settings.h"
@@ -31,9 +30,9 @@ int main() {
     ReadSettings();
     town::BuildTown();
     StartWinSock();
-    // As the server: the counter echoed, large replies mapped.
+    // As the server: the counter echoed, its allocator settings.
     wire::MessageCodec::Instance().SetAutoIncrement(false);
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    net::SetAllocatorForReplies();
 
     const ServerSettings& settings = Settings();
     const object::ServerScene& town = town::Town();

@@ -1,7 +1,6 @@
 #include "serve_town.h"
 
 #include <chrono>
-#include <malloc.h>
 #include <system_error>
 #include <thread>
 
@@ -11,6 +10,7 @@
 #include "metrics_endpoint.h"
 #include "network_engine.h"
 #include "random.h"
+#include "reply_allocator.h"
 #include "request_handler.h"
 #include "server_clock.h"
 #include "server_settings.h"
@@ -55,11 +55,7 @@ int ServeTown(const object::ServerScene& demoScene, const object::ServerScene& t
     // The clients table would be overwritten by accept and transfer lines.
     const bool verboseNetErrors = !settings.showClients;
 
-    // Replies and requests of a few hundred KiB come and go by the thousand,
-    // freed on another thread than the one that made them: from the
-    // allocator's heaps they would stay with the process (its threshold
-    // rises with each such block freed); mapped, each goes back when freed.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    SetAllocatorForReplies();
 
     EngineOptions options;
     options.listenAddress = settings.listenAddress;
