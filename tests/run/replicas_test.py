@@ -10,7 +10,8 @@
                                 scrapes both and HAProxy, and counts what was
                                 sent through the balancer
 
-Needs an X display (DISPLAY) for the viewer. Every process started here is
+The viewer's part needs an X display (DISPLAY); without one the rest runs
+and the test is reported skipped. Every process started here is
 ended, and the replicas' session is empty afterwards.
 """
 import json
@@ -261,13 +262,24 @@ def two_replicas_with_metrics():
         stop_replicas(replicas, "scripts/replicas --metrics")
 
 
+# ctest's code for a test that could not run whole.
+SKIPPED = 77
+
+
 def main():
     refused_invocations()
-    with tempfile.TemporaryDirectory() as work:
-        two_replicas_and_a_viewer(work)
+    # Without a display the viewer's part cannot run: the rest still does,
+    # and the test shows as skipped rather than passed or failed.
+    display = bool(os.environ.get("DISPLAY"))
+    if display:
+        with tempfile.TemporaryDirectory() as work:
+            two_replicas_and_a_viewer(work)
     two_replicas_with_metrics()
     if failures:
         sys.exit(1)
+    if not display:
+        print("replicas: skipped the viewer's part: it needs an X display (DISPLAY is not set)")
+        sys.exit(SKIPPED)
     print("replicas: all checks passed")
 
 
